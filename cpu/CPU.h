@@ -1,0 +1,129 @@
+// CPU: the abstract processor-model base class. The fifteen model classes
+// derive from it directly and override what their processors do differently.
+// The virtual operations stand in a fixed slot order; do not reorder them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "HwAccessTable.h"
+#include "platform/Os.h"
+
+using u8 = uint8_t;
+using u32 = uint32_t;
+
+// Item numbers of GetCPUInfo, the same for every model.
+namespace CPUInfoItem {
+enum : int {
+    CpuidLeaf1 = 0,
+    BrandString = 1,
+    CodeName = 2,
+    Reserved = 3,
+    Socket = 4,
+    ProcessNode = 5,
+    Revision = 6,
+    BrandStringCopy = 7,
+    InstructionSets = 8,
+    L1DataCache = 9,
+    L1InstructionCache = 10,
+    L2Cache = 11,
+    L3Cache = 12,
+};
+}
+
+// The overclocking mailbox register and the name of its system-wide mutex.
+constexpr u32 OC_MAILBOX_MSR = 0x150;
+constexpr wchar_t OC_MAILBOX_MUTEX_NAME[] = L"Global\\Access_Intel_OC_Mailbox";
+
+// The SMN index/data pair in PCI configuration space of device 0, function 0.
+constexpr u32 SMN_INDEX_REG = 0xB8;
+constexpr u32 SMN_DATA_REG = 0xBC;
+
+// The firmware mailbox at two fixed physical addresses.
+constexpr u32 FIRMWARE_MAILBOX_DATA = 0xFEDC5DA0;
+constexpr u32 FIRMWARE_MAILBOX_INTERFACE = 0xFEDC5DA4;
+
+class CPU {
+public:
+    CPU();
+    virtual ~CPU();
+
+    CPU(const CPU&) = delete;
+    CPU& operator=(const CPU&) = delete;
+
+    // --- The 47 virtual operations, in slot order ---
+    virtual u32 BuildBitMask(int hiBit, int loBit, bool invert);
+    virtual std::wstring GetCPUInfo(int item);
+    virtual bool IsTurboDisabled();
+    virtual u32 GetCPUTurboRatio(u8 ratios[32]);
+    virtual void GetCPUMaxMinRatio(float* max, float* min);
+    virtual void GetAtomTurboRatio(u8 ratios[32]);
+    virtual void SetCPUTurboRatio(int index, u8 ratio);
+    virtual void SetCPUAtomTurboRatio(int index, u8 ratio);
+    virtual float GetCPUMutilper();
+    virtual float GetRingMutilper();
+    virtual float GetRingsetMutilper();
+    virtual void GetMailBoxData(u32 command, u32 param, u32* data, u8 raw);
+    virtual void GetMailBoxOffsetData(u32 domain, u32* offset);
+    virtual void GetCoreAndThreadCount(u32* cores, u32* threads);
+    virtual void GetHybridCoreInfo(u32* performanceCoresByDeviceId, u32* atomCoresByDeviceId,
+                                   u32* performanceCores, u32* performanceThreads,
+                                   u32* atomCores, u32* atomThreads);
+    virtual u32 GetCPUCoreTemp();
+    virtual u32 GetCPUCoreTempTjmax();
+    virtual void SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) = 0;
+    virtual void SetRingMutilper(float ratio);
+    virtual void ChangPSate();
+    virtual void SetPB0Ratio(float ratio);
+    virtual void SetPB1Ratio(float ratio);
+    virtual void SetPB2Ratio(float ratio);
+    virtual void SetMailBoxData(u32 command, u32 param, u32 value, u8 raw);
+    virtual void SetMailBoxOffsetData(u32 domain, u32 offset);
+    virtual float GetCPUsetMutilper();
+    virtual float GetCPUPerCoreRatio();
+    virtual void SetCPUEIST(u8 enable);
+    virtual void SetCPUTurboBoost(u8 flag);
+    virtual double GetCoreClock();
+    virtual void SetCoreClock(double mhz);
+    virtual u32 ReadSMU(u32 address, u32 die);
+    virtual void WriteSMU(u32 address, u32 andMask, u32 orBits);
+    virtual float GetAPUFrequency();
+    virtual u32 GetCoreNum();
+    virtual bool bAM3Plus();
+    virtual u32 GetTDP();
+    virtual void GetPowerLimit(u32* pl2Watts, u32* pl1Watts, u32* pl1WindowSeconds);
+    virtual void SetPowerLimit(int pl2Watts, int pl1Watts, int pl1WindowSeconds);
+    virtual void GetCurrentLimit(u32* amps);
+    virtual void SetCurrentLimit(u32 amps);
+    virtual void GetTVBFreqClip(u32* on);
+    virtual void SetTVBFreqClip(int on);
+    virtual bool bX3DCPU();
+    virtual double HexTextToDouble(std::wstring text);
+    virtual void ReadFirmwareMailbox(u32 command, u32* data, u32* status);
+    virtual void WriteFirmwareMailbox(u32 command, u32 data, u32* status);
+
+    // --- WMI cache-size text (non-virtual) ---
+    std::wstring GetL3CacheText();
+    std::wstring GetCacheDeviceId();
+    std::wstring QueryWmiProperty(std::wstring className, std::wstring property);
+
+    // --- State shared by all models, in declaration order ---
+    const HwAccessTable* m_hwTable = nullptr;
+    platform::Handle m_ocMailboxMutex = nullptr;
+    u32 m_msrLow = 0;
+    u32 m_msrHigh = 0;
+    u32 m_coreCount = 0;
+    u32 m_coreCountCopy = 0;
+    u32 m_threadCount = 0;
+    u32 m_performanceCoresByDeviceId = 0;
+    u32 m_performanceCores = 0;
+    u32 m_atomCoresByDeviceId = 0;
+    u32 m_atomCores = 0;
+    u32 m_performanceThreads = 0;
+    u32 m_atomThreads = 0;
+    double m_coreClockOffset = 0.0;
+    std::wstring m_brandName;
+    std::wstring m_cacheDeviceId;
+    std::wstring m_l3CacheText;
+    u8 m_performanceCoreMap[64] = {};
+};
