@@ -28,8 +28,8 @@ Controller::Controller(const wchar_t* directory, const HwAccessTable* hwTable) {
     g_hwTable = hwTable;
     g_directory = directory;
     const platform::ComInitResult com = platform::GetOs().CoInitialize();
-    m_comInitialized = com == platform::ComInitResult::Ok ||
-                       com == platform::ComInitResult::AlreadyInitialized;
+    m_comInitialized =
+        com == platform::ComInitResult::Ok || com == platform::ComInitResult::AlreadyInitialized;
     try {
         const std::wstring socket = LookupBoardSocket();
         m_initialized = CreateProcessorModel(socket);
@@ -58,9 +58,8 @@ void Controller::Release() {
     }
 }
 
-void Controller::SetCommand(u32 command, u32 infoItem, u32 arg1, u8 byteArg1, u32 arg2,
-                            u32 arg3, float floatArg, u8 byteArg2, u32 arg4, u32 arg5,
-                            u32 arg6) {
+void Controller::SetCommand(u32 command, u32 infoItem, u32 arg1, u8 byteArg1, u32 arg2, u32 arg3,
+                            float floatArg, u8 byteArg2, u32 arg4, u32 arg5, u32 arg6) {
     m_command = command;
     CommandBlock& block = g_commandBlock;
     block.infoItem = infoItem;
@@ -121,8 +120,7 @@ void Controller::FetchTurboRatios(u32* maxRatio, u8 ratios[32]) {
 
 void Controller::FetchAtomTurboRatios(u8 ratios[32]) {
     if (ratios != nullptr) {
-        std::memcpy(ratios, g_commandBlock.atomTurboRatios,
-                    sizeof g_commandBlock.atomTurboRatios);
+        std::memcpy(ratios, g_commandBlock.atomTurboRatios, sizeof g_commandBlock.atomTurboRatios);
     }
 }
 
@@ -146,8 +144,8 @@ void Controller::GetCurrentCPUInfo(u8 map[64]) {
 }
 
 void Controller::GetHmpCPUInfo(u32* performanceCoresByDeviceId, u32* atomCoresByDeviceId,
-                               u32* performanceCores, u32* performanceThreads,
-                               u32* atomCores, u32* atomThreads) {
+                               u32* performanceCores, u32* performanceThreads, u32* atomCores,
+                               u32* atomThreads) {
     if (g_cpu == nullptr || performanceCoresByDeviceId == nullptr ||
         atomCoresByDeviceId == nullptr || performanceCores == nullptr ||
         performanceThreads == nullptr || atomCores == nullptr || atomThreads == nullptr) {

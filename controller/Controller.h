@@ -20,9 +20,8 @@ public:
     void SetCommand(u32 command, u32 infoItem, u32 arg1, u8 byteArg1, u32 arg2, u32 arg3,
                     float floatArg, u8 byteArg2, u32 arg4, u32 arg5, u32 arg6);
     void DispatchCommand();
-    void FetchResults(BSTR* infoText, u32* result1, u32* result2, u32* result3,
-                      float* floatResult1, float* floatResult2, u32* result4,
-                      double* doubleResult, u8* byteResult);
+    void FetchResults(BSTR* infoText, u32* result1, u32* result2, u32* result3, float* floatResult1,
+                      float* floatResult2, u32* result4, double* doubleResult, u8* byteResult);
     void FetchTurboRatios(u32* maxRatio, u8 ratios[32]);
     void FetchAtomTurboRatios(u8 ratios[32]);
     void GetCPUCoreAndThread(u32* cores, u32* threads);

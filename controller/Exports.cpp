@@ -31,8 +31,7 @@ void Run(Controller& controller, u32 code, const Params& p) {
 // thread that already holds the lock does nothing. An exception (a failed
 // allocation) ends the request; the lock is given back and the host sees no
 // effect beyond what the request had already done.
-template <typename Body>
-void Serve(Body&& body) noexcept {
+template <typename Body> void Serve(Body&& body) noexcept {
     try {
         RequestGuard guard(g_commandMutex);
         if (!guard.Held() || g_controller == nullptr) {
@@ -43,7 +42,9 @@ void Serve(Body&& body) noexcept {
     }
 }
 
-u32 U(int value) { return static_cast<u32>(value); }
+u32 U(int value) {
+    return static_cast<u32>(value);
+}
 
 } // namespace
 
@@ -220,8 +221,7 @@ QUENMAR_API void QUENMAR_CALL SetCPUTurboBoost(uint8_t flag) {
 QUENMAR_API void QUENMAR_CALL GetCoreClock(double* mhz) {
     Serve([&](Controller& c) {
         Run(c, CMD_GET_CORE_CLOCK, {});
-        c.FetchResults(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, mhz,
-                       nullptr);
+        c.FetchResults(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, mhz, nullptr);
     });
 }
 
@@ -233,8 +233,7 @@ QUENMAR_API void QUENMAR_CALL AMD_READ_SMU(uint32_t* value, uint32_t address, ui
     });
 }
 
-QUENMAR_API void QUENMAR_CALL AMD_WRITE_SMU(uint32_t address, uint32_t andMask,
-                                            uint32_t orBits) {
+QUENMAR_API void QUENMAR_CALL AMD_WRITE_SMU(uint32_t address, uint32_t andMask, uint32_t orBits) {
     Serve([&](Controller& c) {
         Run(c, CMD_AMD_WRITE_SMU, {.arg4 = address, .arg5 = andMask, .arg6 = orBits});
     });
@@ -243,8 +242,7 @@ QUENMAR_API void QUENMAR_CALL AMD_WRITE_SMU(uint32_t address, uint32_t andMask,
 QUENMAR_API void QUENMAR_CALL GetAPUFrequency(float* mhz) {
     Serve([&](Controller& c) {
         Run(c, CMD_GET_APU_FREQUENCY, {});
-        c.FetchResults(nullptr, nullptr, nullptr, nullptr, mhz, nullptr, nullptr, nullptr,
-                       nullptr);
+        c.FetchResults(nullptr, nullptr, nullptr, nullptr, mhz, nullptr, nullptr, nullptr, nullptr);
     });
 }
 
@@ -303,8 +301,7 @@ QUENMAR_API void QUENMAR_CALL SetCurrentLimit(uint32_t amps) {
 QUENMAR_API void QUENMAR_CALL GetTVBFreqClip(uint32_t* on) {
     Serve([&](Controller& c) {
         Run(c, CMD_GET_TVB_FREQ_CLIP, {});
-        c.FetchResults(nullptr, on, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       nullptr);
+        c.FetchResults(nullptr, on, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     });
 }
 

@@ -12,7 +12,9 @@ int CQuenmarApp::InitInstance() {
     return 1;
 }
 
-const platform::MessageMap* CQuenmarApp::GetMessageMap() const { return &kQuenmarAppMessageMap; }
+const platform::MessageMap* CQuenmarApp::GetMessageMap() const {
+    return &kQuenmarAppMessageMap;
+}
 
 CQuenmarApp g_app;
 static platform::ModuleStartup g_moduleStartup(g_app);

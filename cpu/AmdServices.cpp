@@ -4,13 +4,19 @@
 
 void CPU::ChangPSate() {}
 
-u32 CPU::ReadSMU(u32, u32) { return 0; }
+u32 CPU::ReadSMU(u32, u32) {
+    return 0;
+}
 
 void CPU::WriteSMU(u32, u32, u32) {}
 
-bool CPU::bAM3Plus() { return false; }
+bool CPU::bAM3Plus() {
+    return false;
+}
 
-double CPU::HexTextToDouble(std::wstring) { return 0.0; }
+double CPU::HexTextToDouble(std::wstring) {
+    return 0.0;
+}
 
 void CPU::ReadFirmwareMailbox(u32, u32*, u32*) {}
 

@@ -41,7 +41,9 @@ u32 CPU::BuildBitMask(int hiBit, int loBit, bool invert) {
     return invert ? ~mask : mask;
 }
 
-std::wstring CPU::GetCPUInfo(int) { return std::wstring(); }
+std::wstring CPU::GetCPUInfo(int) {
+    return std::wstring();
+}
 
 void CPU::GetAtomTurboRatio(u8*) {}
 
@@ -64,17 +66,27 @@ void CPU::SetPB1Ratio(float) {}
 
 void CPU::SetPB2Ratio(float) {}
 
-float CPU::GetCPUsetMutilper() { return 0.0f; }
+float CPU::GetCPUsetMutilper() {
+    return 0.0f;
+}
 
-double CPU::GetCoreClock() { return 0.0; }
+double CPU::GetCoreClock() {
+    return 0.0;
+}
 
 void CPU::SetCoreClock(double) {}
 
-float CPU::GetAPUFrequency() { return 0.0f; }
+float CPU::GetAPUFrequency() {
+    return 0.0f;
+}
 
-u32 CPU::GetCoreNum() { return 0; }
+u32 CPU::GetCoreNum() {
+    return 0;
+}
 
-u32 CPU::GetTDP() { return 0; }
+u32 CPU::GetTDP() {
+    return 0;
+}
 
 void CPU::GetPowerLimit(u32*, u32*, u32*) {}
 
@@ -88,4 +100,6 @@ void CPU::GetTVBFreqClip(u32*) {}
 
 void CPU::SetTVBFreqClip(int) {}
 
-bool CPU::bX3DCPU() { return false; }
+bool CPU::bX3DCPU() {
+    return false;
+}

@@ -67,8 +67,8 @@ public:
     virtual void GetMailBoxOffsetData(u32 domain, u32* offset);
     virtual void GetCoreAndThreadCount(u32* cores, u32* threads);
     virtual void GetHybridCoreInfo(u32* performanceCoresByDeviceId, u32* atomCoresByDeviceId,
-                                   u32* performanceCores, u32* performanceThreads,
-                                   u32* atomCores, u32* atomThreads);
+                                   u32* performanceCores, u32* performanceThreads, u32* atomCores,
+                                   u32* atomThreads);
     virtual u32 GetCPUCoreTemp();
     virtual u32 GetCPUCoreTempTjmax();
     virtual void SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) = 0;

@@ -2,7 +2,9 @@
 // protocol is built.
 #include "cpu/CPU.h"
 
-float CPU::GetRingsetMutilper() { return 0.0f; }
+float CPU::GetRingsetMutilper() {
+    return 0.0f;
+}
 
 void CPU::GetMailBoxData(u32, u32, u32*, u8) {}
 
@@ -12,4 +14,6 @@ void CPU::SetMailBoxData(u32, u32, u32, u8) {}
 
 void CPU::SetMailBoxOffsetData(u32, u32) {}
 
-float CPU::GetCPUPerCoreRatio() { return 0.0f; }
+float CPU::GetCPUPerCoreRatio() {
+    return 0.0f;
+}

@@ -6,15 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/SimMachine.h"
 #include "quenmar.h"
+#include "support/SimMachine.h"
 
 namespace {
 
 struct Library {
     void* handle = nullptr;
-    template <typename F>
-    F Get(const char* name) const {
+    template <typename F> F Get(const char* name) const {
         void* symbol = dlsym(handle, name);
         if (symbol == nullptr) {
             std::fprintf(stderr, "export %s not found\n", name);
@@ -37,7 +36,7 @@ std::string Narrow(BSTR text) {
 
 // A desktop board with a few register values set.
 void BuildMachine(sim::SimMachine& m) {
-    m.SetPci(0, 0, 0, 0, 0x46608086);   // host bridge: vendor 0x8086
+    m.SetPci(0, 0, 0, 0, 0x46608086);    // host bridge: vendor 0x8086
     m.SetPci(0, 0x1F, 0, 0, 0x7A848086); // LPC bridge
     m.SetMsr(0x35, (8u << 16) | 16u, 0); // 8 cores, 16 threads
     m.SetMsr(0xCE, 0x00002400, 0x00000800);
@@ -79,9 +78,9 @@ int main(int argc, char** argv) {
     std::printf("CPUInitialization -> %u\n", ready);
 
     BSTR text = nullptr;
-    const char* names[] = {"CPUID leaf 1", "brand", "code name", "", "socket", "process",
-                           "revision", "brand", "instructions", "L1 data", "L1 instruction",
-                           "L2", "L3"};
+    const char* names[] = {
+        "CPUID leaf 1", "brand",   "code name",      "",   "socket", "process", "revision", "brand",
+        "instructions", "L1 data", "L1 instruction", "L2", "L3"};
     for (int item = 0; item <= 12; ++item) {
         if (item == 3 || item == 7) {
             continue;

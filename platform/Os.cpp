@@ -13,6 +13,8 @@ Os& GetOs() {
     return os != nullptr ? *os : DefaultOs();
 }
 
-void SetOs(Os* os) { g_installedOs.store(os, std::memory_order_release); }
+void SetOs(Os* os) {
+    g_installedOs.store(os, std::memory_order_release);
+}
 
 } // namespace platform

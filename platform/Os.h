@@ -80,9 +80,8 @@ class WmiServices {
 public:
     virtual ~WmiServices() = default;
     // CoSetProxyBlanket on this services proxy.
-    virtual bool SetProxyBlanket(uint32_t authnService, uint32_t authzService,
-                                 uint32_t authnLevel, uint32_t impersonationLevel,
-                                 uint32_t capabilities) = 0;
+    virtual bool SetProxyBlanket(uint32_t authnService, uint32_t authzService, uint32_t authnLevel,
+                                 uint32_t impersonationLevel, uint32_t capabilities) = 0;
     // IWbemServices::CreateInstanceEnum(className, flags, nullptr); null on failure.
     virtual std::unique_ptr<WmiEnumerator> CreateInstanceEnum(const std::wstring& className,
                                                               int32_t flags) = 0;

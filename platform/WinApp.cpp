@@ -7,7 +7,9 @@ CWinApp* g_currentApp = nullptr;
 const MessageMap kWinAppMessageMap = {nullptr};
 } // namespace
 
-CWinApp::CWinApp(const wchar_t* appName) : m_appName(appName) { g_currentApp = this; }
+CWinApp::CWinApp(const wchar_t* appName) : m_appName(appName) {
+    g_currentApp = this;
+}
 
 CWinApp::~CWinApp() {
     if (g_currentApp == this) {
@@ -15,11 +17,17 @@ CWinApp::~CWinApp() {
     }
 }
 
-int CWinApp::InitInstance() { return 1; }
+int CWinApp::InitInstance() {
+    return 1;
+}
 
-const MessageMap* CWinApp::WinAppMessageMap() { return &kWinAppMessageMap; }
+const MessageMap* CWinApp::WinAppMessageMap() {
+    return &kWinAppMessageMap;
+}
 
-const MessageMap* CWinApp::GetMessageMap() const { return WinAppMessageMap(); }
+const MessageMap* CWinApp::GetMessageMap() const {
+    return WinAppMessageMap();
+}
 
 void CWinApp::StartModule(CWinApp& app) {
     app.m_commandLine = L"";
@@ -27,6 +35,8 @@ void CWinApp::StartModule(CWinApp& app) {
     app.m_started = true;
 }
 
-CWinApp* CWinApp::Current() { return g_currentApp; }
+CWinApp* CWinApp::Current() {
+    return g_currentApp;
+}
 
 } // namespace platform

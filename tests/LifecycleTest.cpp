@@ -218,3 +218,32 @@ TEST(ApplicationObject, IsConstructedAndStartedAtLoad) {
 }
 
 } // namespace
+
+namespace {
+
+class AllocationFailureTest : public LibraryFixture {};
+
+TEST_F(AllocationFailureTest, AFailedInitialisationLeavesTheLibraryIdle) {
+    os.ThrowBadAllocOn("CoInitialize");
+    EXPECT_EQ(CPUInitialization(L"/dir", machine.Table()), 0);
+    EXPECT_EQ(g_controller, nullptr);
+    EXPECT_EQ(g_cpu, nullptr);
+    // Nothing is left half-done: the next initialisation works.
+    EXPECT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
+    EXPECT_NE(g_controller, nullptr);
+    CPURelease();
+    EXPECT_EQ(os.ComUninitializations(), 1);
+}
+
+TEST_F(AllocationFailureTest, AFailedRequestEndsWithoutHoldingTheLock) {
+    TestModel& model = InitWithTestModel();
+    model.retU32 = 5;
+    model.throwNext = true;
+    u32 v = 0xDEADBEEF;
+    GetCPUCoreTemp(&v);
+    EXPECT_EQ(v, 0xDEADBEEF);
+    GetCPUCoreTemp(&v);
+    EXPECT_EQ(v, 5u);
+}
+
+} // namespace

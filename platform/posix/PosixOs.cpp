@@ -20,11 +20,17 @@ CpuidRegs PosixOs::Cpuid(uint32_t leaf, uint32_t subleaf) {
     return r;
 }
 
-Handle PosixOs::OpenMutex(const std::wstring&) { return nullptr; }
+Handle PosixOs::OpenMutex(const std::wstring&) {
+    return nullptr;
+}
 
-WaitResult PosixOs::WaitForSingleObject(Handle, uint32_t) { return WaitResult::Failed; }
+WaitResult PosixOs::WaitForSingleObject(Handle, uint32_t) {
+    return WaitResult::Failed;
+}
 
-bool PosixOs::ReleaseMutex(Handle) { return false; }
+bool PosixOs::ReleaseMutex(Handle) {
+    return false;
+}
 
 void PosixOs::CloseHandle(Handle) {}
 
@@ -61,11 +67,15 @@ void PosixOs::Sleep(uint32_t milliseconds) {
     }
 }
 
-ComInitResult PosixOs::CoInitialize() { return ComInitResult::Ok; }
+ComInitResult PosixOs::CoInitialize() {
+    return ComInitResult::Ok;
+}
 
 void PosixOs::CoUninitialize() {}
 
-std::unique_ptr<WmiLocator> PosixOs::CreateWmiLocator() { return nullptr; }
+std::unique_ptr<WmiLocator> PosixOs::CreateWmiLocator() {
+    return nullptr;
+}
 
 BSTR PosixOs::SysAllocStringLen(const wchar_t* text, uint32_t length) {
     std::u16string units;
@@ -84,7 +94,9 @@ BSTR PosixOs::SysAllocStringLen(const wchar_t* text, uint32_t length) {
                                static_cast<uint32_t>(units.size()));
 }
 
-void PosixOs::SysFreeString(BSTR text) { ::SysFreeString(text); }
+void PosixOs::SysFreeString(BSTR text) {
+    ::SysFreeString(text);
+}
 
 std::wstring PosixOs::AnsiToWide(const std::string& text, CodePage) {
     std::wstring wide;
@@ -109,6 +121,8 @@ bool PosixOs::FileExists(const std::wstring& path) {
     return stat(WideToAnsi(path, CodePage::System).c_str(), &st) == 0;
 }
 
-wchar_t PosixOs::PathSeparator() { return L'/'; }
+wchar_t PosixOs::PathSeparator() {
+    return L'/';
+}
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <new>
 
 namespace fake {
 
@@ -120,8 +121,7 @@ private:
 
 class FakeLocator : public platform::WmiLocator {
 public:
-    explicit FakeLocator(FakeOs& os, const WmiFailures& failures)
-        : m_os(os), m_failures(failures) {
+    explicit FakeLocator(FakeOs& os, const WmiFailures& failures) : m_os(os), m_failures(failures) {
         m_os.ObjectCreated();
     }
     ~FakeLocator() override {
@@ -184,11 +184,21 @@ Variant NullVariant() {
     return v;
 }
 
-FakeOs::FakeOs() { platform::SetOs(this); }
+FakeOs::FakeOs() {
+    platform::SetOs(this);
+}
 
-FakeOs::~FakeOs() { platform::SetOs(nullptr); }
+FakeOs::~FakeOs() {
+    platform::SetOs(nullptr);
+}
 
-void FakeOs::Log(const std::string& call) { m_calls.push_back(call); }
+void FakeOs::Log(const std::string& call) {
+    m_calls.push_back(call);
+    if (!m_throwOn.empty() && call.rfind(m_throwOn, 0) == 0) {
+        m_throwOn.clear();
+        throw std::bad_alloc();
+    }
+}
 
 std::vector<std::string> FakeOs::CallsStartingWith(const std::string& prefix) const {
     std::vector<std::string> out;
@@ -401,6 +411,8 @@ bool FakeOs::FileExists(const std::wstring& path) {
     return m_files.count(path) != 0;
 }
 
-wchar_t FakeOs::PathSeparator() { return m_separator; }
+wchar_t FakeOs::PathSeparator() {
+    return m_separator;
+}
 
 } // namespace fake

@@ -31,11 +31,11 @@ struct WmiInstance {
 
 // Failures that can be injected into the WMI path, step by step.
 struct WmiFailures {
-    bool locator = false;         // CreateWmiLocator fails
-    int connectFailures = 0;      // this many ConnectServer attempts fail first (-1: all)
-    bool blanket = false;         // SetProxyBlanket fails
-    bool enumerate = false;       // CreateInstanceEnum fails
-    int nextFailsAt = -1;         // Next fails at this instance index (-1: never)
+    bool locator = false;    // CreateWmiLocator fails
+    int connectFailures = 0; // this many ConnectServer attempts fail first (-1: all)
+    bool blanket = false;    // SetProxyBlanket fails
+    bool enumerate = false;  // CreateInstanceEnum fails
+    int nextFailsAt = -1;    // Next fails at this instance index (-1: never)
 };
 
 platform::Variant BstrVariant(const std::wstring& text);
@@ -92,6 +92,10 @@ public:
     // File-system entries that exist (files or directories).
     void AddFile(const std::wstring& path) { m_files.insert(path); }
     void SetPathSeparator(wchar_t separator) { m_separator = separator; }
+
+    // Makes the next call whose log entry starts with `prefix` throw
+    // std::bad_alloc, as a failed allocation inside the OS layer would.
+    void ThrowBadAllocOn(const std::string& prefix) { m_throwOn = prefix; }
 
     // --- Record ---
     const std::vector<std::string>& Calls() const { return m_calls; }
@@ -167,6 +171,7 @@ private:
     std::set<std::wstring> m_files;
     wchar_t m_separator = L'/';
     int m_liveBstrs = 0;
+    std::string m_throwOn;
 };
 
 } // namespace fake

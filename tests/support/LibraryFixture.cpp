@@ -12,7 +12,9 @@ void InstallModel(CPU* model) {
     g_cpu = model;
 }
 
-CPU* CurrentModel() { return g_cpu; }
+CPU* CurrentModel() {
+    return g_cpu;
+}
 
 std::wstring TakeBstr(BSTR text) {
     std::wstring out;

@@ -55,8 +55,8 @@ std::string Access::ToString() const {
     switch (op) {
     case Op::ReadMsr:
     case Op::WriteMsr:
-        std::snprintf(text, sizeof text, "%s(0x%X) low=0x%08X high=0x%08X", OpName(op),
-                      address, low, high);
+        std::snprintf(text, sizeof text, "%s(0x%X) low=0x%08X high=0x%08X", OpName(op), address,
+                      low, high);
         break;
     case Op::ReadPciConfig:
     case Op::WritePciConfig:
@@ -64,16 +64,16 @@ std::string Access::ToString() const {
                       OpName(op), bus, device, function, address, low, accessCode);
         break;
     case Op::ReadIndexedByte:
-        std::snprintf(text, sizeof text, "%s(port 0x%X, index 0x%X) value=0x%02X", OpName(op),
-                      size, address, low);
+        std::snprintf(text, sizeof text, "%s(port 0x%X, index 0x%X) value=0x%02X", OpName(op), size,
+                      address, low);
         break;
     case Op::WritePhysicalValue:
         std::snprintf(text, sizeof text, "%s(0x%08X) value=0x%llX", OpName(op), address,
                       static_cast<unsigned long long>(value64));
         break;
     case Op::ReadPhysicalMemory:
-        std::snprintf(text, sizeof text, "%s(0x%08X, %u bytes) value=0x%08X", OpName(op),
-                      address, size, low);
+        std::snprintf(text, sizeof text, "%s(0x%08X, %u bytes) value=0x%08X", OpName(op), address,
+                      size, low);
         break;
     case Op::ReadPhysicalDword:
     case Op::WritePhysicalDword:
@@ -197,7 +197,9 @@ SimMachine* SimMachine::Current() {
     return g_current;
 }
 
-void SimMachine::SetMsr(uint32_t msr, uint64_t value) { m_msrs[msr] = value; }
+void SimMachine::SetMsr(uint32_t msr, uint64_t value) {
+    m_msrs[msr] = value;
+}
 
 void SimMachine::SetMsr(uint32_t msr, uint32_t low, uint32_t high) {
     m_msrs[msr] = (uint64_t{high} << 32) | low;
@@ -208,7 +210,9 @@ uint64_t SimMachine::Msr(uint32_t msr) const {
     return it == m_msrs.end() ? 0 : it->second;
 }
 
-bool SimMachine::HasMsr(uint32_t msr) const { return m_msrs.count(msr) != 0; }
+bool SimMachine::HasMsr(uint32_t msr) const {
+    return m_msrs.count(msr) != 0;
+}
 
 void SimMachine::SetPci(uint8_t bus, uint8_t device, uint8_t function, uint32_t offset,
                         uint32_t value) {
@@ -220,14 +224,18 @@ uint32_t SimMachine::Pci(uint8_t bus, uint8_t device, uint8_t function, uint32_t
     return it == m_pci.end() ? 0 : it->second;
 }
 
-void SimMachine::SetCmos(uint8_t index, uint8_t value) { m_cmos[index] = value; }
+void SimMachine::SetCmos(uint8_t index, uint8_t value) {
+    m_cmos[index] = value;
+}
 
 uint8_t SimMachine::Cmos(uint8_t index) const {
     auto it = m_cmos.find(index);
     return it == m_cmos.end() ? 0 : it->second;
 }
 
-void SimMachine::SetPhysByte(uint32_t address, uint8_t value) { m_phys[address] = value; }
+void SimMachine::SetPhysByte(uint32_t address, uint8_t value) {
+    m_phys[address] = value;
+}
 
 uint8_t SimMachine::PhysByte(uint32_t address) const {
     auto it = m_phys.find(address);
@@ -266,7 +274,9 @@ void SimMachine::SetFirmwareReply(uint32_t command, uint32_t interfaceWord, uint
     m_firmwareScript[command] = FirmwareReply{interfaceWord, data};
 }
 
-void SimMachine::SetUnanswered(Op op, bool unanswered) { m_unanswered[op] = unanswered; }
+void SimMachine::SetUnanswered(Op op, bool unanswered) {
+    m_unanswered[op] = unanswered;
+}
 
 bool SimMachine::Unanswered(Op op) const {
     auto it = m_unanswered.find(op);
@@ -388,8 +398,8 @@ void SimMachine::WritePhysicalDwordEntry(uint32_t address, uint32_t value) {
     m->Record(PhysWriteDword(address, value));
 }
 
-void SimMachine::ReadPciConfigEntry(uint8_t bus, uint8_t device, uint8_t function,
-                                    uint32_t offset, uint32_t* value, uint32_t accessCode) {
+void SimMachine::ReadPciConfigEntry(uint8_t bus, uint8_t device, uint8_t function, uint32_t offset,
+                                    uint32_t* value, uint32_t accessCode) {
     SimMachine* m = Current();
     if (!m->Unanswered(Op::ReadPciConfig) && value != nullptr) {
         if (IsSmnDevice(bus, device, function) && offset == 0xBC) {
@@ -403,8 +413,8 @@ void SimMachine::ReadPciConfigEntry(uint8_t bus, uint8_t device, uint8_t functio
     m->Record(a);
 }
 
-void SimMachine::WritePciConfigEntry(uint8_t bus, uint8_t device, uint8_t function,
-                                     uint32_t offset, uint32_t value, uint32_t accessCode) {
+void SimMachine::WritePciConfigEntry(uint8_t bus, uint8_t device, uint8_t function, uint32_t offset,
+                                     uint32_t value, uint32_t accessCode) {
     SimMachine* m = Current();
     if (IsSmnDevice(bus, device, function) && offset == 0xB8) {
         m->m_smnIndex[bus] = value;

@@ -103,8 +103,7 @@ public:
     // (command = bits 7:0, parameter = bits 15:8); the next ReadMsr(0x150)
     // returns the data (low half) and status (bits 7:0 of the high half)
     // scripted for that pair, or data 0 and status 0 when none is scripted.
-    void SetMailboxReply(uint32_t command, uint32_t parameter, uint32_t data,
-                         uint32_t status = 0);
+    void SetMailboxReply(uint32_t command, uint32_t parameter, uint32_t data, uint32_t status = 0);
     // Every mailbox request seen, in order: (command word, data word).
     const std::vector<std::pair<uint32_t, uint32_t>>& MailboxRequests() const {
         return m_mailboxRequests;
@@ -151,8 +150,7 @@ private:
                                                   uint8_t index);
     static void QUENMAR_CALL ReadMsrEntry(uint32_t msr, uint32_t* low, uint32_t* high);
     static void QUENMAR_CALL WriteMsrEntry(uint32_t msr, uint32_t low, uint32_t high);
-    static void QUENMAR_CALL ReadPhysicalMemoryEntry(uint32_t address, void* buffer,
-                                                     uint32_t size);
+    static void QUENMAR_CALL ReadPhysicalMemoryEntry(uint32_t address, void* buffer, uint32_t size);
     static void QUENMAR_CALL WritePhysicalValueEntry(uint32_t address, int64_t value);
     static void QUENMAR_CALL ReadPhysicalDwordEntry(uint32_t address, uint32_t* value);
     static void QUENMAR_CALL WritePhysicalDwordEntry(uint32_t address, uint32_t value);

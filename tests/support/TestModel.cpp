@@ -1,13 +1,13 @@
 #include "TestModel.h"
 
+#include <new>
 #include <sstream>
 
 namespace testing_support {
 
 namespace {
 
-template <typename... Args>
-std::string Format(const char* name, Args... args) {
+template <typename... Args> std::string Format(const char* name, Args... args) {
     std::ostringstream os;
     os << name << "(";
     bool first = true;
@@ -17,6 +17,14 @@ std::string Format(const char* name, Args... args) {
 }
 
 } // namespace
+
+void TestModel::Record(const std::string& call) {
+    calls.push_back(call);
+    if (throwNext) {
+        throwNext = false;
+        throw std::bad_alloc();
+    }
+}
 
 void TestModel::Fill(u8 ratios[32]) const {
     for (int i = 0; i < tableBytes && i < 32; ++i) {
@@ -88,11 +96,21 @@ u32 TestModel::GetCPUCoreTempTjmax() {
 void TestModel::SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) {
     Record(Format("SetCPUMutilper", ratio, altPath, maxRatio));
 }
-void TestModel::SetRingMutilper(float ratio) { Record(Format("SetRingMutilper", ratio)); }
-void TestModel::ChangPSate() { Record("ChangPSate()"); }
-void TestModel::SetPB0Ratio(float ratio) { Record(Format("SetPB0Ratio", ratio)); }
-void TestModel::SetPB1Ratio(float ratio) { Record(Format("SetPB1Ratio", ratio)); }
-void TestModel::SetPB2Ratio(float ratio) { Record(Format("SetPB2Ratio", ratio)); }
+void TestModel::SetRingMutilper(float ratio) {
+    Record(Format("SetRingMutilper", ratio));
+}
+void TestModel::ChangPSate() {
+    Record("ChangPSate()");
+}
+void TestModel::SetPB0Ratio(float ratio) {
+    Record(Format("SetPB0Ratio", ratio));
+}
+void TestModel::SetPB1Ratio(float ratio) {
+    Record(Format("SetPB1Ratio", ratio));
+}
+void TestModel::SetPB2Ratio(float ratio) {
+    Record(Format("SetPB2Ratio", ratio));
+}
 void TestModel::SetMailBoxData(u32 command, u32 param, u32 value, u8 raw) {
     Record(Format("SetMailBoxData", command, param, value, raw));
 }
@@ -107,8 +125,12 @@ float TestModel::GetCPUPerCoreRatio() {
     Record("GetCPUPerCoreRatio()");
     return retFloat;
 }
-void TestModel::SetCPUEIST(u8 enable) { Record(Format("SetCPUEIST", enable)); }
-void TestModel::SetCPUTurboBoost(u8 flag) { Record(Format("SetCPUTurboBoost", flag)); }
+void TestModel::SetCPUEIST(u8 enable) {
+    Record(Format("SetCPUEIST", enable));
+}
+void TestModel::SetCPUTurboBoost(u8 flag) {
+    Record(Format("SetCPUTurboBoost", flag));
+}
 double TestModel::GetCoreClock() {
     Record("GetCoreClock()");
     return retDouble;
@@ -149,12 +171,16 @@ void TestModel::GetCurrentLimit(u32* amps) {
     Record("GetCurrentLimit()");
     *amps = out1;
 }
-void TestModel::SetCurrentLimit(u32 amps) { Record(Format("SetCurrentLimit", amps)); }
+void TestModel::SetCurrentLimit(u32 amps) {
+    Record(Format("SetCurrentLimit", amps));
+}
 void TestModel::GetTVBFreqClip(u32* on) {
     Record("GetTVBFreqClip()");
     *on = out1;
 }
-void TestModel::SetTVBFreqClip(int on) { Record(Format("SetTVBFreqClip", on)); }
+void TestModel::SetTVBFreqClip(int on) {
+    Record(Format("SetTVBFreqClip", on));
+}
 bool TestModel::bX3DCPU() {
     Record("bX3DCPU()");
     return retBool;

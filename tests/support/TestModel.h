@@ -27,6 +27,8 @@ public:
     u8 tableBase = 0;    // byte i of a filled table is tableBase + i
 
     std::vector<std::string> calls;
+    // When set, the next operation throws std::bad_alloc after recording.
+    bool throwNext = false;
 
     std::wstring GetCPUInfo(int item) override;
     bool IsTurboDisabled() override;
@@ -72,7 +74,7 @@ public:
 
 private:
     void Fill(u8 ratios[32]) const;
-    void Record(const std::string& call) { calls.push_back(call); }
+    void Record(const std::string& call);
 };
 
 // A model that keeps every base body and only provides the one operation
