@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "controller/Controller.h"
 #include "controller/QuenmarApp.h"
@@ -143,6 +144,21 @@ TEST_F(LifecycleTest, ARefusedComInitialisationIsNotUndone) {
     EXPECT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
     CPURelease();
     EXPECT_EQ(os.ComUninitializations(), 0);
+}
+
+TEST_F(LifecycleTest, ComIsInitialisedAndUninitialisedOnTheCallingThread) {
+    // Another thread of the host belongs to an apartment of another kind;
+    // the library's own thread is free.
+    std::thread other([&] {
+        os.SetComResultForThread(std::this_thread::get_id(), platform::ComInitResult::Refused);
+        EXPECT_EQ(CPUInitialization(L"/dir", nullptr), 0);
+        CPURelease();
+    });
+    other.join();
+    EXPECT_EQ(os.ComUninitializations(), 0);
+    EXPECT_EQ(CPUInitialization(L"/dir", nullptr), 0);
+    CPURelease();
+    EXPECT_EQ(os.ComUninitializations(), 1);
 }
 
 TEST_F(LifecycleTest, TheDirectoryTextNeedNotOutliveTheCall) {

@@ -323,11 +323,16 @@ void FakeOs::Sleep(uint32_t milliseconds) {
 
 platform::ComInitResult FakeOs::CoInitialize() {
     Log("CoInitialize");
-    if (m_comFixed) {
-        if (*m_comFixed != platform::ComInitResult::Refused) {
+    std::optional<platform::ComInitResult> fixed = m_comFixed;
+    auto perThread = m_comPerThread.find(std::this_thread::get_id());
+    if (perThread != m_comPerThread.end()) {
+        fixed = perThread->second;
+    }
+    if (fixed) {
+        if (*fixed != platform::ComInitResult::Refused) {
             ++m_comCount[std::this_thread::get_id()];
         }
-        return *m_comFixed;
+        return *fixed;
     }
     int& count = m_comCount[std::this_thread::get_id()];
     ++count;

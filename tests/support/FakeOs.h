@@ -79,6 +79,10 @@ public:
     void SetComResultForAllThreads(std::optional<platform::ComInitResult> result) {
         m_comFixed = result;
     }
+    // A fixed CoInitialize result for one thread; wins over the above.
+    void SetComResultForThread(std::thread::id thread, platform::ComInitResult result) {
+        m_comPerThread[thread] = result;
+    }
     // Whether CreateWmiLocator needs COM initialised on the calling thread.
     void SetLocatorNeedsCom(bool needs) { m_locatorNeedsCom = needs; }
 
@@ -161,6 +165,7 @@ private:
     std::vector<uint64_t> m_affinitySets;
     std::optional<platform::ComInitResult> m_comFixed;
     std::map<std::thread::id, int> m_comCount;
+    std::map<std::thread::id, platform::ComInitResult> m_comPerThread;
     bool m_locatorNeedsCom = true;
     int m_comUninits = 0;
     std::map<std::wstring, std::map<std::wstring, std::vector<WmiInstance>>> m_wmi;
