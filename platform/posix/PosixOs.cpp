@@ -6,8 +6,20 @@
 #include <time.h>
 
 #include <cerrno>
+#include <new>
+
+#include "platform/posix/PosixNamedMutex.h"
+#include "platform/posix/PosixText.h"
+#include "platform/posix/PosixWmi.h"
 
 namespace platform {
+
+namespace {
+
+// CoInitialize calls on this thread not yet matched by CoUninitialize.
+thread_local unsigned t_comInitCount = 0;
+
+} // namespace
 
 Os& DefaultOs() {
     static PosixOs os;
@@ -20,19 +32,21 @@ CpuidRegs PosixOs::Cpuid(uint32_t leaf, uint32_t subleaf) {
     return r;
 }
 
-Handle PosixOs::OpenMutex(const std::wstring&) {
-    return nullptr;
+Handle PosixOs::OpenMutex(const std::wstring& name) {
+    return PosixNamedMutex::Open(name);
 }
 
-WaitResult PosixOs::WaitForSingleObject(Handle, uint32_t) {
-    return WaitResult::Failed;
+WaitResult PosixOs::WaitForSingleObject(Handle mutex, uint32_t timeoutMs) {
+    return PosixNamedMutex::Wait(mutex, timeoutMs);
 }
 
-bool PosixOs::ReleaseMutex(Handle) {
-    return false;
+bool PosixOs::ReleaseMutex(Handle mutex) {
+    return PosixNamedMutex::Release(mutex);
 }
 
-void PosixOs::CloseHandle(Handle) {}
+void PosixOs::CloseHandle(Handle handle) {
+    PosixNamedMutex::Close(handle);
+}
 
 bool PosixOs::GetProcessAffinityMask(uint64_t& mask) {
     cpu_set_t set;
@@ -50,14 +64,30 @@ bool PosixOs::GetProcessAffinityMask(uint64_t& mask) {
 }
 
 bool PosixOs::SetProcessAffinityMask(uint64_t mask) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    if (mask == 0 || sched_getaffinity(0, sizeof before, &before) != 0) {
+        return false;
+    }
+    cpu_set_t wanted;
+    CPU_ZERO(&wanted);
     for (int i = 0; i < 64; ++i) {
         if ((mask >> i) & 1u) {
-            CPU_SET(i, &set);
+            CPU_SET(i, &wanted);
         }
     }
-    return sched_setaffinity(0, sizeof set, &set) == 0;
+    if (sched_setaffinity(0, sizeof wanted, &wanted) != 0) {
+        return false;
+    }
+    // The kernel quietly drops processors that are offline or outside the
+    // thread's cpuset; Windows refuses such a mask instead.
+    cpu_set_t now;
+    CPU_ZERO(&now);
+    if (sched_getaffinity(0, sizeof now, &now) == 0 && CPU_EQUAL(&now, &wanted)) {
+        return true;
+    }
+    sched_setaffinity(0, sizeof before, &before);
+    return false;
 }
 
 void PosixOs::Sleep(uint32_t milliseconds) {
@@ -68,30 +98,36 @@ void PosixOs::Sleep(uint32_t milliseconds) {
 }
 
 ComInitResult PosixOs::CoInitialize() {
-    return ComInitResult::Ok;
+    return t_comInitCount++ == 0 ? ComInitResult::Ok : ComInitResult::AlreadyInitialized;
 }
 
-void PosixOs::CoUninitialize() {}
+void PosixOs::CoUninitialize() {
+    if (t_comInitCount > 0) {
+        --t_comInitCount;
+    }
+}
 
 std::unique_ptr<WmiLocator> PosixOs::CreateWmiLocator() {
-    return nullptr;
+    if (t_comInitCount == 0) {
+        return nullptr; // CO_E_NOTINITIALIZED
+    }
+    return std::make_unique<PosixWmiLocator>(m_sysRoot);
 }
 
 BSTR PosixOs::SysAllocStringLen(const wchar_t* text, uint32_t length) {
-    std::u16string units;
-    units.reserve(length);
-    for (uint32_t i = 0; i < length; ++i) {
-        const uint32_t c = static_cast<uint32_t>(text[i]);
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            const uint32_t v = c - 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c));
-        }
+    if (text == nullptr) {
+        return ::SysAllocStringLen(nullptr, length);
     }
-    return ::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(units.data()),
-                               static_cast<uint32_t>(units.size()));
+    try {
+        const std::u16string units = WideToUtf16(text, length);
+        if (units.size() > UINT32_MAX) {
+            return nullptr;
+        }
+        return ::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(units.data()),
+                                   static_cast<uint32_t>(units.size()));
+    } catch (const std::bad_alloc&) {
+        return nullptr; // out of memory, as SysAllocStringLen reports it
+    }
 }
 
 void PosixOs::SysFreeString(BSTR text) {
@@ -99,26 +135,19 @@ void PosixOs::SysFreeString(BSTR text) {
 }
 
 std::wstring PosixOs::AnsiToWide(const std::string& text, CodePage) {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (unsigned char c : text) {
-        wide.push_back(static_cast<wchar_t>(c));
-    }
-    return wide;
+    return NarrowToWide(text);
 }
 
 std::string PosixOs::WideToAnsi(const std::wstring& text, CodePage) {
-    std::string narrow;
-    narrow.reserve(text.size());
-    for (wchar_t c : text) {
-        narrow.push_back(static_cast<uint32_t>(c) < 0x100 ? static_cast<char>(c) : '?');
-    }
-    return narrow;
+    return WideToNarrow(text);
 }
 
 bool PosixOs::FileExists(const std::wstring& path) {
+    if (path.empty() || path.find(L'\0') != std::wstring::npos) {
+        return false;
+    }
     struct stat st;
-    return stat(WideToAnsi(path, CodePage::System).c_str(), &st) == 0;
+    return stat(WideToNarrow(path).c_str(), &st) == 0;
 }
 
 wchar_t PosixOs::PathSeparator() {

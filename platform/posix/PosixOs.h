@@ -1,5 +1,16 @@
 // PosixOs: the OS layer on Linux, from what Linux really has.
+//
+// - Named mutexes: see PosixNamedMutex.h (made by PosixNamedMutexHost.h).
+// - The affinity mask is the calling thread's CPU set (the library starts no
+//   threads, so it is the one that runs the CPUID walk); a mask that names a
+//   processor the thread may not run on is refused, as on Windows.
+// - COM is a per-thread count of CoInitialize calls; a WMI locator is handed
+//   out only while it is above zero. WMI: see PosixWmi.h.
+// - The ANSI code page, thread or system, is the C locale's narrow encoding:
+//   UTF-8, with bytes that are not UTF-8 read as Latin-1 (PosixText.h).
 #pragma once
+
+#include <string>
 
 #include "platform/Os.h"
 
@@ -24,6 +35,13 @@ public:
     std::string WideToAnsi(const std::wstring& text, CodePage codePage) override;
     bool FileExists(const std::wstring& path) override;
     wchar_t PathSeparator() override;
+
+    // The directory that the WMI locators of this object read as /sys.
+    void SetSysfsRoot(std::string root) { m_sysRoot = std::move(root); }
+    const std::string& SysfsRoot() const { return m_sysRoot; }
+
+private:
+    std::string m_sysRoot = "/sys";
 };
 
 } // namespace platform

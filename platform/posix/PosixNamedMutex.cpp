@@ -1,0 +1,206 @@
+#include "platform/posix/PosixNamedMutex.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/posix/PosixSharedMutex.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t INFINITE_WAIT = 0xFFFFFFFF;
+
+// One mapping of one shared-memory object.
+struct Mapping {
+    PosixSharedMutex* block = nullptr;
+    size_t size = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Acquisitions by threads of this process not yet released.
+    std::atomic<long> held{0};
+
+    ~Mapping() {
+        if (held.load() == 0) {
+            munmap(block, size);
+        }
+        // Otherwise a thread of ours still owns the mutex; its robust list
+        // points into this memory, which must stay mapped.
+    }
+};
+
+struct HandleObject {
+    std::shared_ptr<Mapping> mapping;
+};
+
+class Registry {
+public:
+    static Registry& Instance() {
+        // Never destroyed: handles may be used until the process ends.
+        static Registry* registry = new Registry;
+        return *registry;
+    }
+
+    Handle Add(std::shared_ptr<Mapping> mapping) {
+        auto object = std::make_unique<HandleObject>();
+        object->mapping = std::move(mapping);
+        Handle handle = object.get();
+        std::lock_guard lock(m_lock);
+        m_handles.emplace(handle, std::move(object));
+        return handle;
+    }
+
+    std::shared_ptr<Mapping> Find(Handle handle) {
+        std::lock_guard lock(m_lock);
+        auto it = m_handles.find(handle);
+        return it == m_handles.end() ? nullptr : it->second->mapping;
+    }
+
+    // A live mapping of the object, if one exists.
+    std::shared_ptr<Mapping> FindMapping(dev_t device, ino_t inode) {
+        std::lock_guard lock(m_lock);
+        auto it = m_mappings.find({device, inode});
+        if (it == m_mappings.end()) {
+            return nullptr;
+        }
+        auto mapping = it->second.lock();
+        if (mapping == nullptr) {
+            m_mappings.erase(it);
+        }
+        return mapping;
+    }
+
+    // The mapping that handles of this object share: an existing live one,
+    // else `fresh`.
+    std::shared_ptr<Mapping> Share(std::shared_ptr<Mapping> fresh) {
+        std::lock_guard lock(m_lock);
+        std::weak_ptr<Mapping>& slot = m_mappings[{fresh->device, fresh->inode}];
+        if (auto existing = slot.lock()) {
+            return existing;
+        }
+        slot = fresh;
+        return fresh;
+    }
+
+    bool Remove(Handle handle) {
+        std::unique_ptr<HandleObject> object;
+        {
+            std::lock_guard lock(m_lock);
+            auto it = m_handles.find(handle);
+            if (it == m_handles.end()) {
+                return false;
+            }
+            object = std::move(it->second);
+            m_handles.erase(it);
+        }
+        return true; // the mapping goes with its last user, outside the lock
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<Handle, std::unique_ptr<HandleObject>> m_handles;
+    std::map<std::pair<dev_t, ino_t>, std::weak_ptr<Mapping>> m_mappings;
+};
+
+} // namespace
+
+Handle PosixNamedMutex::Open(const std::wstring& name) {
+    const std::string shmName = PosixSharedMutexName(name);
+    if (shmName.empty()) {
+        return nullptr;
+    }
+    const int fd = shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(PosixSharedMutex))) {
+        close(fd); // absent, or its creator has not sized it yet
+        return nullptr;
+    }
+    Registry& registry = Registry::Instance();
+    std::shared_ptr<Mapping> mapping = registry.FindMapping(st.st_dev, st.st_ino);
+    if (mapping == nullptr) {
+        void* memory =
+            mmap(nullptr, sizeof(PosixSharedMutex), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (memory == MAP_FAILED) {
+            close(fd);
+            return nullptr;
+        }
+        mapping = std::make_shared<Mapping>();
+        mapping->block = static_cast<PosixSharedMutex*>(memory);
+        mapping->size = sizeof(PosixSharedMutex);
+        mapping->device = st.st_dev;
+        mapping->inode = st.st_ino;
+    }
+    close(fd);
+    if (mapping->block->magic.load(std::memory_order_acquire) != PosixSharedMutex::MAGIC ||
+        mapping->block->version != PosixSharedMutex::VERSION) {
+        return nullptr; // still being initialised, or not one of ours
+    }
+    return registry.Add(registry.Share(std::move(mapping)));
+}
+
+WaitResult PosixNamedMutex::Wait(Handle handle, uint32_t timeoutMs) {
+    std::shared_ptr<Mapping> mapping = Registry::Instance().Find(handle);
+    if (mapping == nullptr) {
+        return WaitResult::Failed;
+    }
+    pthread_mutex_t* mutex = &mapping->block->mutex;
+    int rc;
+    if (timeoutMs == INFINITE_WAIT) {
+        rc = pthread_mutex_lock(mutex);
+    } else {
+        timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
+        deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000L;
+        }
+        rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    }
+    switch (rc) {
+    case 0:
+        mapping->held.fetch_add(1);
+        return WaitResult::Signaled;
+    case EOWNERDEAD:
+        // The owner ended without releasing: the caller now owns the mutex.
+        pthread_mutex_consistent(mutex);
+        mapping->held.fetch_add(1);
+        return WaitResult::Abandoned;
+    case ETIMEDOUT:
+        return WaitResult::Timeout;
+    default:
+        return WaitResult::Failed;
+    }
+}
+
+bool PosixNamedMutex::Release(Handle handle) {
+    std::shared_ptr<Mapping> mapping = Registry::Instance().Find(handle);
+    if (mapping == nullptr) {
+        return false;
+    }
+    if (pthread_mutex_unlock(&mapping->block->mutex) != 0) {
+        return false; // EPERM: not the owner
+    }
+    mapping->held.fetch_sub(1);
+    return true;
+}
+
+bool PosixNamedMutex::Close(Handle handle) {
+    return Registry::Instance().Remove(handle);
+}
+
+} // namespace platform

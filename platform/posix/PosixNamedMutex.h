@@ -1,0 +1,34 @@
+// Named mutexes of the posix backend, opened (never created) by name.
+//
+// A handle stands for one OpenMutex; handles of one object share one mapping
+// of it. The mutex is recursive, like a Windows mutex for the thread that owns
+// it, and robust: when the owning thread ends without releasing it, the next
+// wait obtains it and reports it abandoned. A mapping is unmapped when its
+// last handle closes, unless a thread of this process still owns the mutex:
+// the thread's robust list runs through the mutex memory, so that mapping is
+// then kept for the life of the process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Os.h"
+
+namespace platform {
+
+class PosixNamedMutex {
+public:
+    // nullptr when no initialised object of this name exists or it cannot be
+    // opened for reading and writing.
+    static Handle Open(const std::wstring& name);
+    // WBEM_INFINITE-style 0xFFFFFFFF waits without end. Failed for a handle
+    // that is not open.
+    static WaitResult Wait(Handle handle, uint32_t timeoutMs);
+    // False when the handle is not open or the calling thread does not own
+    // the mutex.
+    static bool Release(Handle handle);
+    // True when the handle was an open mutex handle (it is then closed).
+    static bool Close(Handle handle);
+};
+
+} // namespace platform
