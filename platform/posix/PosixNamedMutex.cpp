@@ -21,8 +21,12 @@ namespace {
 
 constexpr uint32_t INFINITE_WAIT = 0xFFFFFFFF;
 
+std::atomic<uint64_t> g_nextSerial{1};
+
 // One mapping of one shared-memory object.
 struct Mapping {
+    // Tells mappings apart for the whole life of the process.
+    const uint64_t serial = g_nextSerial.fetch_add(1);
     PosixSharedMutex* block = nullptr;
     size_t size = 0;
     dev_t device = 0;
@@ -38,6 +42,10 @@ struct Mapping {
         // points into this memory, which must stay mapped.
     }
 };
+
+// How often the calling thread holds each mutex, by mapping serial: the
+// thread owns a mutex exactly when its count is above zero.
+thread_local std::map<uint64_t, long> t_owned;
 
 struct HandleObject {
     std::shared_ptr<Mapping> mapping;
@@ -161,24 +169,28 @@ WaitResult PosixNamedMutex::Wait(Handle handle, uint32_t timeoutMs) {
     if (timeoutMs == INFINITE_WAIT) {
         rc = pthread_mutex_lock(mutex);
     } else {
+        // A process-shared robust mutex waits against the wall clock; a
+        // change of the clock during the wait moves its end.
         timespec deadline;
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        clock_gettime(CLOCK_REALTIME, &deadline);
         deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
         deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
         if (deadline.tv_nsec >= 1000000000L) {
             deadline.tv_sec += 1;
             deadline.tv_nsec -= 1000000000L;
         }
-        rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+        rc = pthread_mutex_timedlock(mutex, &deadline);
     }
     switch (rc) {
     case 0:
         mapping->held.fetch_add(1);
+        ++t_owned[mapping->serial];
         return WaitResult::Signaled;
     case EOWNERDEAD:
         // The owner ended without releasing: the caller now owns the mutex.
         pthread_mutex_consistent(mutex);
         mapping->held.fetch_add(1);
+        ++t_owned[mapping->serial];
         return WaitResult::Abandoned;
     case ETIMEDOUT:
         return WaitResult::Timeout;
@@ -192,8 +204,15 @@ bool PosixNamedMutex::Release(Handle handle) {
     if (mapping == nullptr) {
         return false;
     }
+    auto owned = t_owned.find(mapping->serial);
+    if (owned == t_owned.end()) {
+        return false; // not the owner
+    }
     if (pthread_mutex_unlock(&mapping->block->mutex) != 0) {
-        return false; // EPERM: not the owner
+        return false;
+    }
+    if (--owned->second == 0) {
+        t_owned.erase(owned);
     }
     mapping->held.fetch_sub(1);
     return true;

@@ -1,0 +1,275 @@
+// The posix backend's named mutex against other processes and threads.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/posix/PosixNamedMutexHost.h"
+#include "platform/posix/PosixOs.h"
+#include "platform/posix/PosixSharedMutex.h"
+
+using platform::Handle;
+using platform::PosixOs;
+using platform::WaitResult;
+
+namespace {
+
+// A mutex name of this test process, removed at the end of the test.
+class NamedMutexTest : public ::testing::Test {
+protected:
+    void TearDown() override { platform::RemoveNamedMutex(m_name); }
+
+    const std::wstring m_name =
+        L"Global\\QuenmarTest_" + std::to_wstring(getpid()) + L"_" +
+        std::to_wstring(std::chrono::steady_clock::now().time_since_epoch().count());
+    PosixOs m_os;
+};
+
+// One byte through a pipe, to step another process.
+void Send(int fd) {
+    const char c = 1;
+    ASSERT_EQ(write(fd, &c, 1), 1);
+}
+bool Receive(int fd) {
+    char c;
+    return read(fd, &c, 1) == 1;
+}
+
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(pipe(fds), 0); }
+    ~Pipe() {
+        close(fds[0]);
+        close(fds[1]);
+    }
+    int ReadEnd() const { return fds[0]; }
+    int WriteEnd() const { return fds[1]; }
+};
+
+// ThreadSanitizer does not count the ownership that a timed wait confers on
+// an abandoned mutex, and then reports its release as an unlock of an
+// unlocked mutex.
+#if defined(__SANITIZE_THREAD__)
+#define QUENMAR_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUENMAR_TSAN 1
+#endif
+#endif
+#ifdef QUENMAR_TSAN
+#define SKIP_UNDER_TSAN() GTEST_SKIP() << "abandoned mutexes confuse ThreadSanitizer"
+#else
+#define SKIP_UNDER_TSAN() (void)0
+#endif
+
+// Status of a child that the test waits for.
+int ExitCodeOf(pid_t child) {
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `body` in a child process and gives its exit code.
+template <typename Body> int RunInChild(Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(body());
+    }
+    return ExitCodeOf(child);
+}
+
+TEST_F(NamedMutexTest, AbsentMutexOpensAsNone) {
+    EXPECT_EQ(m_os.OpenMutex(m_name), nullptr);
+}
+
+TEST_F(NamedMutexTest, ObjectNotYetInitialisedOpensAsNone) {
+    const std::string shmName = platform::PosixSharedMutexName(m_name);
+    const int fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(m_os.OpenMutex(m_name), nullptr) << "an object not yet sized";
+    ASSERT_EQ(ftruncate(fd, sizeof(platform::PosixSharedMutex)), 0);
+    close(fd);
+    EXPECT_EQ(m_os.OpenMutex(m_name), nullptr) << "an object sized but not marked initialised";
+    EXPECT_FALSE(platform::CreateNamedMutex(m_name)) << "the name is taken";
+}
+
+TEST_F(NamedMutexTest, MutexCreatedByAnotherProcessIsOpenedAndObtained) {
+    ASSERT_EQ(RunInChild([&] { return platform::CreateNamedMutex(m_name) ? 0 : 1; }), 0);
+    EXPECT_FALSE(platform::CreateNamedMutex(m_name)) << "created exclusively";
+
+    Handle h = m_os.OpenMutex(m_name);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled);
+    EXPECT_TRUE(m_os.ReleaseMutex(h));
+    EXPECT_FALSE(m_os.ReleaseMutex(h)) << "no longer the owner";
+    m_os.CloseHandle(h);
+}
+
+TEST_F(NamedMutexTest, HolderInAnotherProcessMakesWaitTimeOutUntilReleased) {
+    ASSERT_TRUE(platform::CreateNamedMutex(m_name));
+    Pipe held;
+    Pipe release;
+    const pid_t child = fork();
+    if (child == 0) {
+        PosixOs os;
+        Handle h = os.OpenMutex(m_name);
+        if (h == nullptr || os.WaitForSingleObject(h, 1000) != WaitResult::Signaled) {
+            _exit(1);
+        }
+        Send(held.WriteEnd());
+        Receive(release.ReadEnd());
+        _exit(os.ReleaseMutex(h) ? 0 : 2);
+    }
+    ASSERT_TRUE(Receive(held.ReadEnd()));
+
+    Handle h = m_os.OpenMutex(m_name);
+    ASSERT_NE(h, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_os.WaitForSingleObject(h, 50), WaitResult::Timeout);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45));
+    EXPECT_EQ(m_os.WaitForSingleObject(h, 0), WaitResult::Timeout);
+    EXPECT_FALSE(m_os.ReleaseMutex(h)) << "owned by the other process";
+
+    Send(release.WriteEnd());
+    EXPECT_EQ(m_os.WaitForSingleObject(h, 5000), WaitResult::Signaled);
+    EXPECT_EQ(ExitCodeOf(child), 0);
+    EXPECT_TRUE(m_os.ReleaseMutex(h));
+    m_os.CloseHandle(h);
+}
+
+TEST_F(NamedMutexTest, HolderThatExitsWithoutReleasingLeavesItAbandonedToTheWaiter) {
+    SKIP_UNDER_TSAN();
+    ASSERT_TRUE(platform::CreateNamedMutex(m_name));
+    ASSERT_EQ(RunInChild([&] {
+                  PosixOs os;
+                  Handle h = os.OpenMutex(m_name);
+                  return h != nullptr && os.WaitForSingleObject(h, 1000) == WaitResult::Signaled
+                             ? 0
+                             : 1;
+              }),
+              0);
+
+    Handle h = m_os.OpenMutex(m_name);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Abandoned);
+    // The waiter owns it now: another process cannot obtain it...
+    EXPECT_EQ(RunInChild([&] {
+                  PosixOs os;
+                  Handle other = os.OpenMutex(m_name);
+                  return other != nullptr &&
+                                 os.WaitForSingleObject(other, 20) == WaitResult::Timeout
+                             ? 0
+                             : 1;
+              }),
+              0);
+    // ...until it releases; the mutex is then an ordinary one again.
+    EXPECT_TRUE(m_os.ReleaseMutex(h));
+    EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled);
+    EXPECT_TRUE(m_os.ReleaseMutex(h));
+    m_os.CloseHandle(h);
+}
+
+TEST_F(NamedMutexTest, OwnershipBelongsToTheThreadAndNests) {
+    ASSERT_TRUE(platform::CreateNamedMutex(m_name));
+    Handle h = m_os.OpenMutex(m_name);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled);
+    ASSERT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled) << "recursive for its owner";
+
+    WaitResult otherWait = WaitResult::Signaled;
+    bool otherRelease = true;
+    std::thread([&] {
+        otherRelease = m_os.ReleaseMutex(h);
+        otherWait = m_os.WaitForSingleObject(h, 10);
+    }).join();
+    EXPECT_FALSE(otherRelease);
+    EXPECT_EQ(otherWait, WaitResult::Timeout);
+
+    EXPECT_TRUE(m_os.ReleaseMutex(h));
+    EXPECT_EQ(RunInChild([&] {
+                  PosixOs os;
+                  Handle other = os.OpenMutex(m_name);
+                  return os.WaitForSingleObject(other, 10) == WaitResult::Timeout ? 0 : 1;
+              }),
+              0)
+        << "still held once";
+    EXPECT_TRUE(m_os.ReleaseMutex(h));
+    EXPECT_FALSE(m_os.ReleaseMutex(h));
+    m_os.CloseHandle(h);
+}
+
+TEST_F(NamedMutexTest, ThreadThatEndsOwningItLeavesItAbandoned) {
+    SKIP_UNDER_TSAN();
+    ASSERT_TRUE(platform::CreateNamedMutex(m_name));
+    Handle h = m_os.OpenMutex(m_name);
+    ASSERT_NE(h, nullptr);
+    WaitResult threadWait = WaitResult::Failed;
+    std::thread([&] { threadWait = m_os.WaitForSingleObject(h, 5); }).join();
+    ASSERT_EQ(threadWait, WaitResult::Signaled);
+    EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Abandoned);
+    EXPECT_TRUE(m_os.ReleaseMutex(h));
+    m_os.CloseHandle(h);
+}
+
+TEST_F(NamedMutexTest, HandlesAreIndependentAndClosedHandlesFail) {
+    ASSERT_TRUE(platform::CreateNamedMutex(m_name));
+    Handle first = m_os.OpenMutex(m_name);
+    Handle second = m_os.OpenMutex(m_name);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+
+    ASSERT_EQ(m_os.WaitForSingleObject(first, 5), WaitResult::Signaled);
+    m_os.CloseHandle(first);
+    EXPECT_EQ(m_os.WaitForSingleObject(first, 5), WaitResult::Failed);
+    EXPECT_FALSE(m_os.ReleaseMutex(first));
+    // Closing a handle does not give up ownership; the other handle still
+    // reaches the same mutex.
+    EXPECT_EQ(RunInChild([&] {
+                  PosixOs os;
+                  return os.WaitForSingleObject(os.OpenMutex(m_name), 10) == WaitResult::Timeout
+                             ? 0
+                             : 1;
+              }),
+              0);
+    EXPECT_TRUE(m_os.ReleaseMutex(second));
+    m_os.CloseHandle(second);
+
+    EXPECT_EQ(m_os.WaitForSingleObject(nullptr, 5), WaitResult::Failed);
+    EXPECT_FALSE(m_os.ReleaseMutex(nullptr));
+    m_os.CloseHandle(nullptr);
+}
+
+TEST_F(NamedMutexTest, RemovedNameOpensAsNoneWhileOpenHandlesWork) {
+    ASSERT_TRUE(platform::CreateNamedMutex(m_name));
+    Handle h = m_os.OpenMutex(m_name);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(platform::RemoveNamedMutex(m_name));
+    EXPECT_FALSE(platform::RemoveNamedMutex(m_name));
+    EXPECT_EQ(m_os.OpenMutex(m_name), nullptr);
+    EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled);
+    EXPECT_TRUE(m_os.ReleaseMutex(h));
+    m_os.CloseHandle(h);
+}
+
+TEST(NamedMutexName, MapsEveryNameToItsOwnSharedMemoryName) {
+    using platform::PosixSharedMutexName;
+    EXPECT_EQ(PosixSharedMutexName(L"Global\\Access_Intel_OC_Mailbox"),
+              "/quenmar-mutex-Global+Access_Intel_OC_Mailbox");
+    EXPECT_EQ(PosixSharedMutexName(L"a/b c"), "/quenmar-mutex-a%2Fb%20c");
+    EXPECT_EQ(PosixSharedMutexName(L"a+b%"), "/quenmar-mutex-a%2Bb%25");
+    EXPECT_EQ(PosixSharedMutexName(L"\u00e9"), "/quenmar-mutex-%C3%A9");
+    EXPECT_NE(PosixSharedMutexName(L"a\\b"), PosixSharedMutexName(L"a+b"));
+    EXPECT_EQ(PosixSharedMutexName(L""), "");
+    EXPECT_EQ(PosixSharedMutexName(std::wstring(300, L'x')), "");
+    EXPECT_EQ(PosixOs().OpenMutex(std::wstring(300, L'x')), nullptr);
+    EXPECT_EQ(PosixOs().OpenMutex(L""), nullptr);
+}
+
+} // namespace
