@@ -84,6 +84,17 @@ template <typename Body> int RunInChild(Body body) {
     return ExitCodeOf(child);
 }
 
+// What a wait of another process of ours on the named mutex gives.
+WaitResult WaitInAnotherProcess(const std::wstring& name, uint32_t timeoutMs) {
+    const int code = RunInChild([&] {
+        PosixOs os;
+        Handle h = os.OpenMutex(name);
+        return h == nullptr ? 100 : static_cast<int>(os.WaitForSingleObject(h, timeoutMs));
+    });
+    EXPECT_NE(code, 100) << "the other process could not open the mutex";
+    return static_cast<WaitResult>(code);
+}
+
 TEST_F(NamedMutexTest, AbsentMutexOpensAsNone) {
     EXPECT_EQ(m_os.OpenMutex(m_name), nullptr);
 }
@@ -146,28 +157,14 @@ TEST_F(NamedMutexTest, HolderInAnotherProcessMakesWaitTimeOutUntilReleased) {
 TEST_F(NamedMutexTest, HolderThatExitsWithoutReleasingLeavesItAbandonedToTheWaiter) {
     SKIP_UNDER_TSAN();
     ASSERT_TRUE(platform::CreateNamedMutex(m_name));
-    ASSERT_EQ(RunInChild([&] {
-                  PosixOs os;
-                  Handle h = os.OpenMutex(m_name);
-                  return h != nullptr && os.WaitForSingleObject(h, 1000) == WaitResult::Signaled
-                             ? 0
-                             : 1;
-              }),
-              0);
+    // The holder exits without releasing.
+    ASSERT_EQ(WaitInAnotherProcess(m_name, 1000), WaitResult::Signaled);
 
     Handle h = m_os.OpenMutex(m_name);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Abandoned);
     // The waiter owns it now: another process cannot obtain it...
-    EXPECT_EQ(RunInChild([&] {
-                  PosixOs os;
-                  Handle other = os.OpenMutex(m_name);
-                  return other != nullptr &&
-                                 os.WaitForSingleObject(other, 20) == WaitResult::Timeout
-                             ? 0
-                             : 1;
-              }),
-              0);
+    EXPECT_EQ(WaitInAnotherProcess(m_name, 20), WaitResult::Timeout);
     // ...until it releases; the mutex is then an ordinary one again.
     EXPECT_TRUE(m_os.ReleaseMutex(h));
     EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled);
@@ -192,13 +189,7 @@ TEST_F(NamedMutexTest, OwnershipBelongsToTheThreadAndNests) {
     EXPECT_EQ(otherWait, WaitResult::Timeout);
 
     EXPECT_TRUE(m_os.ReleaseMutex(h));
-    EXPECT_EQ(RunInChild([&] {
-                  PosixOs os;
-                  Handle other = os.OpenMutex(m_name);
-                  return os.WaitForSingleObject(other, 10) == WaitResult::Timeout ? 0 : 1;
-              }),
-              0)
-        << "still held once";
+    EXPECT_EQ(WaitInAnotherProcess(m_name, 10), WaitResult::Timeout) << "still held once";
     EXPECT_TRUE(m_os.ReleaseMutex(h));
     EXPECT_FALSE(m_os.ReleaseMutex(h));
     m_os.CloseHandle(h);
@@ -231,13 +222,7 @@ TEST_F(NamedMutexTest, HandlesAreIndependentAndClosedHandlesFail) {
     EXPECT_FALSE(m_os.ReleaseMutex(first));
     // Closing a handle does not give up ownership; the other handle still
     // reaches the same mutex.
-    EXPECT_EQ(RunInChild([&] {
-                  PosixOs os;
-                  return os.WaitForSingleObject(os.OpenMutex(m_name), 10) == WaitResult::Timeout
-                             ? 0
-                             : 1;
-              }),
-              0);
+    EXPECT_EQ(WaitInAnotherProcess(m_name, 10), WaitResult::Timeout);
     EXPECT_TRUE(m_os.ReleaseMutex(second));
     m_os.CloseHandle(second);
 
