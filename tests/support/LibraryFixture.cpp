@@ -36,4 +36,12 @@ TestModel& LibraryFixture::InitWithTestModel() {
     return *model;
 }
 
+BaseModel& LibraryFixture::InitWithBaseModel() {
+    EXPECT_EQ(CPUInitialization(L"/quenmar-test", machine.Table()), 1);
+    auto* model = new BaseModel(machine.Table());
+    InstallModel(model);
+    machine.ClearAccesses();
+    return *model;
+}
+
 } // namespace testing_support

@@ -30,6 +30,9 @@ protected:
     // Initialises the library with the simulated machine and places a
     // TestModel over its table; returns that model.
     TestModel& InitWithTestModel();
+    // The same with a BaseModel, so that requests reach the base class's own
+    // bodies; the accesses made until then are cleared.
+    BaseModel& InitWithBaseModel();
 
     fake::FakeOs os;
     sim::SimMachine machine;

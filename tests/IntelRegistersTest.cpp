@@ -1,0 +1,227 @@
+// The common Intel register operations of the base class, through the exports
+// where a command reaches them and on the model object otherwise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "cpu/ReadMsrPair.h"
+#include "support/LibraryFixture.h"
+
+using namespace testing_support;
+using sim::CmosRead;
+using sim::MsrRead;
+using sim::MsrWrite;
+
+namespace {
+
+using Accesses = std::vector<sim::Access>;
+
+class IntelRegistersTest : public LibraryFixture {};
+
+TEST_F(IntelRegistersTest, TurboRatioTableAndTheFirstBoardByte) {
+    InitWithBaseModel();
+    machine.SetMsr(0x1AD, 0x2B2A2928, 0x27262524); // 40..43 low, 36..39 high
+    machine.SetCmos(0xE0, 0x2D);
+    machine.SetCmos(0xC6, 0x33);
+    u32 maxRatio = 0;
+    u8 ratios[32] = {};
+    GetCPUTurboRatio(&maxRatio, ratios);
+    EXPECT_EQ(maxRatio, 45u);
+    const u8 expected[8] = {40, 41, 42, 43, 36, 37, 38, 39};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(ratios[i], expected[i]) << i;
+    }
+    EXPECT_EQ(machine.Accesses(),
+              (Accesses{MsrRead(0x1AD, 0x2B2A2928, 0x27262524), CmosRead(0xE0, 0x2D)}));
+}
+
+TEST_F(IntelRegistersTest, TurboRatioFallsBackToTheSecondBoardByte) {
+    struct {
+        u8 c6;
+        u32 maxRatio;
+    } rows[] = {{0x30, 48}, {0, 0}, {0xFF, 255}};
+    BaseModel cpu(machine.Table());
+    for (const auto& r : rows) {
+        machine.SetCmos(0xC6, r.c6);
+        machine.ClearAccesses();
+        u8 ratios[32] = {};
+        EXPECT_EQ(cpu.GetCPUTurboRatio(ratios), r.maxRatio);
+        EXPECT_EQ(machine.Accesses(),
+                  (Accesses{MsrRead(0x1AD, 0, 0), CmosRead(0xE0, 0), CmosRead(0xC6, r.c6)}));
+    }
+}
+
+TEST_F(IntelRegistersTest, TurboRatioLeavesEntriesEightOnUntouchedAndReadsUnansweredBytesAsZero) {
+    BaseModel cpu(machine.Table());
+    machine.SetMsr(0x1AD, 0x0102030405060708ull);
+    machine.SetUnanswered(sim::Op::ReadIndexedByte);
+    u8 ratios[32];
+    for (u8& r : ratios) {
+        r = 0xAA;
+    }
+    EXPECT_EQ(cpu.GetCPUTurboRatio(ratios), 0u);
+    const u8 expected[8] = {8, 7, 6, 5, 4, 3, 2, 1};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(ratios[i], expected[i]) << i;
+    }
+    for (int i = 8; i < 32; ++i) {
+        EXPECT_EQ(ratios[i], 0xAA) << i;
+    }
+    // Both board bytes were asked for: an unanswered read counts as 0.
+    EXPECT_EQ(machine.AccessesOf(sim::Op::ReadIndexedByte).size(), 2u);
+}
+
+TEST_F(IntelRegistersTest, SetTurboRatioReplacesOneByteBetweenEistOffAndOn) {
+    const uint64_t before = 0x2726252423222120ull;
+    struct {
+        int index;
+        uint64_t after;
+    } rows[] = {
+        {7, 0x3226252423222120ull},
+        {0, 0x2726252423222132ull},
+        {3, 0x2726252432222120ull},
+        {4, 0x2726253223222120ull},
+        {8, before},
+        {-1, before},
+        {1000, before},
+    };
+    InitWithBaseModel();
+    for (const auto& r : rows) {
+        machine.SetMsr(0x1AD, before);
+        machine.SetMsr(0x1A0, 0x00000850, 0x00000040); // bit 38 set, bit 16 clear
+        machine.ClearAccesses();
+        SetCPUTurboRatio(r.index, 50);
+        const u32 lo = static_cast<u32>(r.after), hi = static_cast<u32>(r.after >> 32);
+        EXPECT_EQ(machine.Accesses(),
+                  (Accesses{MsrRead(0x1A0, 0x00000850, 0x00000040),
+                            MsrWrite(0x1A0, 0x00000850, 0x00000040),
+                            MsrRead(0x1AD, 0x23222120, 0x27262524), MsrWrite(0x1AD, lo, hi),
+                            MsrRead(0x1A0, 0x00000850, 0x00000040),
+                            MsrWrite(0x1A0, 0x00010850, 0x00000040)}))
+            << "index " << r.index;
+    }
+}
+
+TEST_F(IntelRegistersTest, EistAndTurboSwitchesRewriteTheirOwnBitOnly) {
+    struct {
+        const char* what;
+        void (*call)(uint8_t);
+        uint8_t arg;
+        uint64_t before, after;
+    } rows[] = {
+        {"EIST 0", SetCPUEIST, 0, 0x0000004000010001ull, 0x0000004000000001ull},
+        {"EIST 1", SetCPUEIST, 1, 0x0000004000000001ull, 0x0000004000010001ull},
+        {"EIST 7 on set bit", SetCPUEIST, 7, 0x0000000000010000ull, 0x0000000000010000ull},
+        {"turbo 2", SetCPUTurboBoost, 2, 0x0000000000010000ull, 0x0000004000010000ull},
+        {"turbo 1", SetCPUTurboBoost, 1, 0x0000004000000000ull, 0x0000004000000000ull},
+        {"turbo 0", SetCPUTurboBoost, 0, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFBFFFFFFFFFull},
+    };
+    InitWithBaseModel();
+    for (const auto& r : rows) {
+        machine.SetMsr(0x1A0, r.before);
+        machine.ClearAccesses();
+        r.call(r.arg);
+        EXPECT_EQ(
+            machine.Accesses(),
+            (Accesses{MsrRead(0x1A0, static_cast<u32>(r.before), static_cast<u32>(r.before >> 32)),
+                      MsrWrite(0x1A0, static_cast<u32>(r.after), static_cast<u32>(r.after >> 32))}))
+            << r.what;
+    }
+}
+
+TEST_F(IntelRegistersTest, RingRatioGoesIntoBitsSixToZeroOnly) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct {
+        float ratio;
+        u32 low;
+    } rows[] = {
+        {39.9f, 0x00002AA7},
+        {0.0f, 0x00002A80},
+        {127.9f, 0x00002AFF},
+        {-0.5f, 0x00002A80},
+        // Outside the 7-bit field: the value read is written back unchanged.
+        {128.0f, 0x00002AD5},
+        {200.0f, 0x00002AD5},
+        {-1.0f, 0x00002AD5},
+        {-300.0f, 0x00002AD5},
+        {1e10f, 0x00002AD5},
+        {nan, 0x00002AD5},
+        {inf, 0x00002AD5},
+    };
+    InitWithBaseModel();
+    for (const auto& r : rows) {
+        machine.SetMsr(0x620, 0x00002AD5, 0x12345678);
+        machine.ClearAccesses();
+        SetRingMutilper(r.ratio);
+        EXPECT_EQ(machine.Accesses(), (Accesses{MsrRead(0x620, 0x00002AD5, 0x12345678),
+                                                MsrWrite(0x620, r.low, 0x12345678)}))
+            << "ratio " << r.ratio;
+    }
+}
+
+TEST_F(IntelRegistersTest, ReadersCutTheirFieldsThroughTheExports) {
+    InitWithBaseModel();
+    machine.SetMsr(0x19C, 0xFFB7FFFF, 0xFFFFFFFF); // bits 22:16 = 0x37
+    machine.SetMsr(0x1A2, 0xAB64CDEF, 0xFFFFFFFF); // bits 23:16 = 100
+    machine.SetMsr(0xCE, 0xFFFF24FF, 0xFFFF08FF);  // 15:8 = 0x24, 47:40 = 0x08
+    machine.SetMsr(0x198, 0xFFFF2BFF, 0xFFFFFFFF); // 15:8 = 43
+    machine.SetMsr(0x621, 0xFFFFFFA7, 0xFFFFFFFF); // 6:0 = 39
+    u32 temp = 0, tjmax = 0;
+    GetCPUCoreTemp(&temp);
+    GetCPUCoreTempTjmax(&tjmax);
+    EXPECT_EQ(temp, 55u);
+    EXPECT_EQ(tjmax, 100u);
+    float max = 0, min = 0, current = 0, ring = 0;
+    GetCPUMaxMinRatio(&max, &min);
+    EXPECT_EQ(max, 36.0f);
+    EXPECT_EQ(min, 8.0f);
+    GetCPUMutilper(&current);
+    EXPECT_EQ(current, 43.0f);
+    GetRingMutilper(&ring);
+    EXPECT_EQ(ring, 39.0f);
+    EXPECT_EQ(
+        machine.Accesses(),
+        (Accesses{MsrRead(0x19C, 0xFFB7FFFF, 0xFFFFFFFF), MsrRead(0x1A2, 0xAB64CDEF, 0xFFFFFFFF),
+                  MsrRead(0xCE, 0xFFFF24FF, 0xFFFF08FF), MsrRead(0x198, 0xFFFF2BFF, 0xFFFFFFFF),
+                  MsrRead(0x621, 0xFFFFFFA7, 0xFFFFFFFF)}));
+}
+
+TEST_F(IntelRegistersTest, CoreAndThreadCountAndTheTurboDisableBit) {
+    BaseModel cpu(machine.Table());
+    machine.SetMsr(0x35, 0x00080010, 0xFFFFFFFF);
+    u32 cores = 0, threads = 0;
+    cpu.GetCoreAndThreadCount(&cores, &threads);
+    EXPECT_EQ(cores, 8u);
+    EXPECT_EQ(threads, 16u);
+    EXPECT_EQ(cpu.m_coreCountCopy, 8u);
+
+    machine.SetMsr(0x1A0, 0xFFFFFFFF, 0xFFFFFFBF);
+    EXPECT_FALSE(cpu.IsTurboDisabled());
+    machine.SetMsr(0x1A0, 0, 0x40);
+    EXPECT_TRUE(cpu.IsTurboDisabled());
+    EXPECT_EQ(cpu.m_msrHigh, 0x40u);
+}
+
+TEST_F(IntelRegistersTest, UnansweredReadsStartFromZeroedHalves) {
+    BaseModel cpu(machine.Table());
+    machine.SetUnanswered(sim::Op::ReadMsr);
+    cpu.m_msrLow = 0xFFFFFFFF;
+    cpu.m_msrHigh = 0xFFFFFFFF;
+    EXPECT_EQ(cpu.GetCPUCoreTemp(), 0u);
+    EXPECT_EQ(cpu.m_msrLow, 0u);
+    EXPECT_EQ(cpu.m_msrHigh, 0u);
+
+    u32 low = 7, high = 7;
+    ReadMsrPair(machine.Table(), 0x35, &low, &high);
+    EXPECT_EQ(low, 0u);
+    EXPECT_EQ(high, 0u);
+    machine.SetUnanswered(sim::Op::ReadMsr, false);
+    machine.SetMsr(0x35, 0x11, 0x22);
+    ReadMsrPair(machine.Table(), 0x35, &low, &high);
+    EXPECT_EQ(low, 0x11u);
+    EXPECT_EQ(high, 0x22u);
+}
+
+} // namespace
