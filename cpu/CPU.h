@@ -102,6 +102,51 @@ public:
     virtual void ReadFirmwareMailbox(u32 command, u32* data, u32* status);
     virtual void WriteFirmwareMailbox(u32 command, u32 data, u32* status);
 
+    // --- Overclocking mailbox (non-virtual) ---
+    //
+    // Every mailbox sequence, in the base class and in every model, runs
+    // through RunOcMailboxSequence, one sequence per lock:
+    //
+    //     RunOcMailboxSequence([&] {
+    //         OcMailboxRead(0x16, 0);
+    //         OcMailboxWrite(0x17, 0, (m_msrLow & BuildBitMask(11, 0, true)) | amps * 4);
+    //     });
+    //
+    // The body runs only when the lock rule lets it (see LockOcMailbox) and
+    // the mutex is released when it ends. A skipped body touches no register:
+    // an operation that makes its result after the sequence makes it from the
+    // scratch pair as it stands; one that writes an out-parameter inside the
+    // body leaves it untouched. The return value tells whether the body ran.
+    template <class Sequence> bool RunOcMailboxSequence(Sequence&& sequence);
+
+    // The lock rule, for a body that cannot be one callable: when the
+    // mailbox mutex does not exist, true (run unlocked). Otherwise a wait of
+    // 5 ms; after WAIT_ABANDONED one release and a wait of 3000 ms, after
+    // WAIT_TIMEOUT a wait of 2995 ms. True when the last wait obtained the
+    // mutex: run the sequence, then UnlockOcMailbox(). False otherwise: skip
+    // it, and do not call UnlockOcMailbox() (an abandoned last wait has
+    // already been released). Never waits longer than 3005 ms in all.
+    bool LockOcMailbox();
+    // Releases the mutex after a sequence that LockOcMailbox() let run.
+    void UnlockOcMailbox();
+
+    // The high half of a request: bit 31 set, the parameter from bit 8 (its
+    // low byte in bits 15:8, its second byte in bits 23:16), the command in
+    // bits 7:0. Bits that do not fit are dropped, so nothing reaches bits
+    // 30:24 or a neighbouring field.
+    static u32 OcMailboxCommandWord(u32 command, u32 parameter);
+    // Whether a command and parameter given by the host fit the command word
+    // (command 0..0xFF, parameter 0..0xFFFF). The operations that take them
+    // from the host refuse a request that does not fit: they touch nothing.
+    static bool OcMailboxRequestFits(u32 command, u32 parameter);
+    // A read request: WriteMsr(0x150, 0, command word), then the reply read
+    // into the scratch pair (data in m_msrLow, status in bits 7:0 of
+    // m_msrHigh). Call inside a sequence only.
+    void OcMailboxRead(u32 command, u32 parameter);
+    // A write request: WriteMsr(0x150, data, command word). No reply is read.
+    // Call inside a sequence only.
+    void OcMailboxWrite(u32 command, u32 parameter, u32 data);
+
     // --- WMI cache-size text (non-virtual) ---
     std::wstring GetL3CacheText();
     std::wstring GetCacheDeviceId();
@@ -127,3 +172,15 @@ public:
     std::wstring m_l3CacheText;
     u8 m_performanceCoreMap[64] = {};
 };
+
+template <class Sequence> bool CPU::RunOcMailboxSequence(Sequence&& sequence) {
+    if (!LockOcMailbox()) {
+        return false;
+    }
+    struct Unlock {
+        CPU& cpu;
+        ~Unlock() { cpu.UnlockOcMailbox(); }
+    } unlock{*this};
+    sequence();
+    return true;
+}

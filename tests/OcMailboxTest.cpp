@@ -1,0 +1,343 @@
+// The overclocking mailbox: the lock rule on the mailbox mutex, the request
+// encodings of the six mailbox operations, and what a skipped sequence leaves.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/LibraryFixture.h"
+
+using namespace testing_support;
+using platform::WaitResult;
+using sim::MsrRead;
+using sim::MsrWrite;
+
+namespace {
+
+using Accesses = std::vector<sim::Access>;
+constexpr wchar_t kMutexName[] = L"Global\\Access_Intel_OC_Mailbox";
+
+// A machine, an OS layer and a model object of their own, for one row of a
+// table of cases.
+struct Rig {
+    explicit Rig(bool mutexExists) {
+        if (mutexExists) {
+            os.CreateMutex(kMutexName);
+        }
+        cpu = std::make_unique<BaseModel>(machine.Table());
+    }
+    fake::FakeOs os;
+    sim::SimMachine machine;
+    std::unique_ptr<BaseModel> cpu;
+};
+
+struct LockCase {
+    const char* what;
+    bool mutexExists;
+    std::vector<WaitResult> waits;
+    std::vector<uint32_t> timeouts;
+    int releases;
+    uint64_t waitedMs;
+    bool runs;
+};
+
+const LockCase kLockCases[] = {
+    {"absent", false, {}, {}, 0, 0, true},
+    {"obtained at once", true, {WaitResult::Signaled}, {5}, 1, 0, true},
+    {"after a timeout", true, {WaitResult::Timeout, WaitResult::Signaled}, {5, 2995}, 1, 5, true},
+    {"after an abandoned wait",
+     true,
+     {WaitResult::Abandoned, WaitResult::Signaled},
+     {5, 3000},
+     2,
+     0,
+     true},
+    {"two timeouts", true, {WaitResult::Timeout, WaitResult::Timeout}, {5, 2995}, 0, 3000, false},
+    {"abandoned twice",
+     true,
+     {WaitResult::Abandoned, WaitResult::Abandoned},
+     {5, 3000},
+     2,
+     0,
+     false},
+    {"abandoned, then a timeout",
+     true,
+     {WaitResult::Abandoned, WaitResult::Timeout},
+     {5, 3000},
+     1,
+     3000,
+     false},
+    {"a timeout, then abandoned",
+     true,
+     {WaitResult::Timeout, WaitResult::Abandoned},
+     {5, 2995},
+     1,
+     5,
+     false},
+    {"failed", true, {WaitResult::Failed}, {5}, 0, 0, false},
+    {"a timeout, then failed",
+     true,
+     {WaitResult::Timeout, WaitResult::Failed},
+     {5, 2995},
+     0,
+     5,
+     false},
+};
+
+TEST(OcMailboxLockTest, EveryOutcomeOfTheLockRule) {
+    for (const LockCase& c : kLockCases) {
+        Rig rig(c.mutexExists);
+        rig.os.ScriptWaits(c.waits);
+        rig.machine.SetMailboxReply(0x10, 2, 0xFC012345);
+        u32 offset = 0xDEAD;
+        rig.cpu->GetMailBoxOffsetData(2, &offset);
+        EXPECT_EQ(rig.os.WaitTimeouts(), c.timeouts) << c.what;
+        EXPECT_EQ(rig.os.MutexReleases(), c.releases) << c.what;
+        EXPECT_EQ(rig.os.VirtualTimeMs(), c.waitedMs) << c.what;
+        if (c.runs) {
+            EXPECT_EQ(offset, 0x7E0u) << c.what;
+            EXPECT_EQ(rig.machine.Accesses(),
+                      (Accesses{MsrWrite(0x150, 0, 0x80000210), MsrRead(0x150, 0xFC012345, 0)}))
+                << c.what;
+        } else {
+            EXPECT_EQ(offset, 0xDEADu) << c.what;
+            EXPECT_TRUE(rig.machine.Accesses().empty()) << c.what;
+        }
+    }
+}
+
+TEST(OcMailboxLockTest, ReleaseFollowsTheSequenceAndNeverPrecedesIt) {
+    Rig rig(true);
+    rig.os.ScriptWaits({WaitResult::Abandoned, WaitResult::Signaled});
+    rig.machine.SetHook([&](const sim::Access&) { rig.os.Log("access"); });
+    rig.cpu->SetMailBoxOffsetData(0, 0x7E0);
+    EXPECT_EQ(rig.os.CallsStartingWith(""),
+              (std::vector<std::string>{"OpenMutex(Global\\Access_Intel_OC_Mailbox)", "Wait(5)",
+                                        "ReleaseMutex", "Wait(3000)", "access", "access", "access",
+                                        "ReleaseMutex"}));
+}
+
+TEST(OcMailboxLockTest, RefusedOpenRunsUnlocked) {
+    fake::FakeOs os;
+    os.CreateMutex(kMutexName);
+    os.SetMutexOpenRefused(true);
+    sim::SimMachine machine;
+    BaseModel cpu(machine.Table());
+    machine.SetMailboxReply(0x1C, 0, 0x2A);
+    EXPECT_EQ(cpu.GetCPUPerCoreRatio(), 42.0f);
+    EXPECT_TRUE(os.WaitTimeouts().empty());
+    EXPECT_EQ(os.MutexReleases(), 0);
+}
+
+TEST(OcMailboxLockTest, HelperRunsOneSequencePerLockAndReportsWhetherItRan) {
+    Rig rig(true);
+    rig.os.ScriptWaits({WaitResult::Signaled, WaitResult::Timeout, WaitResult::Timeout});
+    int runs = 0;
+    EXPECT_TRUE(rig.cpu->RunOcMailboxSequence([&] { ++runs; }));
+    EXPECT_EQ(rig.os.MutexReleases(), 1);
+    EXPECT_FALSE(rig.cpu->RunOcMailboxSequence([&] { ++runs; }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(rig.os.MutexReleases(), 1);
+    EXPECT_EQ(rig.os.WaitTimeouts(), (std::vector<uint32_t>{5, 5, 2995}));
+}
+
+TEST(OcMailboxLockTest, AllSixOperationsRunUnlockedWithoutAMutex) {
+    Rig rig(false);
+    u32 out = 0;
+    rig.cpu->GetRingsetMutilper();
+    rig.cpu->GetMailBoxData(0x10, 0, &out, 0);
+    rig.cpu->GetMailBoxOffsetData(0, &out);
+    rig.cpu->SetMailBoxData(0x11, 0, 1, 0);
+    rig.cpu->SetMailBoxOffsetData(0, 1);
+    rig.cpu->GetCPUPerCoreRatio();
+    EXPECT_TRUE(rig.os.WaitTimeouts().empty());
+    EXPECT_EQ(rig.machine.MailboxRequests().size(), 8u);
+}
+
+// --- Skipped sequences ---
+
+class SkippedSequenceTest : public ::testing::Test {
+protected:
+    SkippedSequenceTest() : rig(true) {
+        rig.os.ScriptWaits(std::vector<WaitResult>(4, WaitResult::Timeout));
+        rig.cpu->m_msrLow = 0x1234562A;
+        rig.cpu->m_msrHigh = 0x55;
+    }
+    Rig rig;
+};
+
+TEST_F(SkippedSequenceTest, OutParametersStayAndNoRegisterIsTouched) {
+    u32 data = 0xDEAD, offset = 0xBEEF;
+    rig.cpu->GetMailBoxData(0x10, 0, &data, 1);
+    rig.cpu->GetMailBoxOffsetData(0, &offset);
+    EXPECT_EQ(data, 0xDEADu);
+    EXPECT_EQ(offset, 0xBEEFu);
+    rig.os.ScriptWaits(std::vector<WaitResult>(4, WaitResult::Timeout));
+    rig.cpu->SetMailBoxData(0x11, 0, 0x10, 0);
+    rig.cpu->SetMailBoxOffsetData(0, 0x10);
+    EXPECT_TRUE(rig.machine.Accesses().empty());
+    EXPECT_EQ(rig.cpu->m_msrLow, 0x1234562Au);
+}
+
+TEST_F(SkippedSequenceTest, PerCoreRatioComesFromTheScratchPair) {
+    EXPECT_EQ(rig.cpu->GetCPUPerCoreRatio(), 42.0f);
+    EXPECT_TRUE(rig.machine.Accesses().empty());
+}
+
+TEST_F(SkippedSequenceTest, RingsetTestsTheScratchPair) {
+    // Bits 1:0 of 0x...2A are 2: the ring ratio register is read all the same.
+    rig.machine.SetMsr(0x620, 0xFFFFFFA7, 0x9);
+    EXPECT_EQ(rig.cpu->GetRingsetMutilper(), 39.0f);
+    EXPECT_EQ(rig.machine.Accesses(), (Accesses{MsrRead(0x620, 0xFFFFFFA7, 0x9)}));
+    EXPECT_EQ(rig.cpu->m_msrLow, 39u);
+
+    rig.machine.ClearAccesses();
+    rig.cpu->m_msrLow = 0x7;
+    EXPECT_EQ(rig.cpu->GetRingsetMutilper(), 0.0f);
+    EXPECT_TRUE(rig.machine.Accesses().empty());
+    EXPECT_EQ(rig.cpu->m_msrLow, 0u);
+}
+
+// --- Encodings, through the exports ---
+
+class OcMailboxTest : public LibraryFixture {};
+
+TEST_F(OcMailboxTest, GetMailBoxDataCutsItsField) {
+    InitWithBaseModel();
+    struct {
+        u32 command, param;
+        u8 raw;
+        u32 data;
+        u32 word;
+        u32 expected;
+    } rows[] = {
+        {0x12, 0, 0, 0xABCDE123, 0x80000012, 0x123},
+        {0x10, 0, 0, 0xABCDE123, 0x80000010, 0xDE1},
+        {0x10, 3, 0, 0x0004B000, 0x80000310, 0x4B0},
+        {0x10, 0, 1, 0xABCDE123, 0x80000010, 0xABCDE123},
+        {0x12, 0, 1, 0xABCDE123, 0x80000012, 0xABCDE123},
+        {0x18, 0, 2, 0x00000016, 0x80000018, 0x16},
+        // A parameter's second byte lands in bits 23:16 of the command word.
+        {0x1C, 0x0102, 1, 0x2A, 0x8001021C, 0x2A},
+    };
+    for (const auto& r : rows) {
+        machine.SetMailboxReply(r.command, r.param & 0xFF, r.data, 0x7);
+        machine.ClearAccesses();
+        u32 data = 0;
+        GetMailBoxData(r.command, r.param, r.raw, &data);
+        EXPECT_EQ(data, r.expected) << std::hex << r.command << " " << r.param;
+        EXPECT_EQ(machine.Accesses(),
+                  (Accesses{MsrWrite(0x150, 0, r.word), MsrRead(0x150, r.data, 0x7)}));
+    }
+}
+
+TEST_F(OcMailboxTest, RequestsThatDoNotFitTheCommandWordTouchNothing) {
+    BaseModel& cpu = InitWithBaseModel();
+    u32 data = 0xDEAD;
+    cpu.GetMailBoxData(0x100, 0, &data, 1);
+    cpu.GetMailBoxData(0x10, 0x10000, &data, 1);
+    cpu.GetMailBoxOffsetData(0x10000, &data);
+    cpu.SetMailBoxData(0x111, 0, 1, 0);
+    cpu.SetMailBoxData(0x11, 0x10000, 1, 0);
+    cpu.SetMailBoxOffsetData(0x10000, 1);
+    EXPECT_EQ(data, 0xDEADu);
+    EXPECT_TRUE(machine.Accesses().empty()) << machine.Dump();
+}
+
+TEST_F(OcMailboxTest, SetMailBoxDataReadsWithTheCommandBelowAndWritesTheNewWord) {
+    InitWithBaseModel();
+    struct {
+        const char* what;
+        u32 command, param, value;
+        u8 raw;
+        u32 readCommand, readData;
+        u32 readWord, written, writeWord;
+    } rows[] = {
+        {"value 0", 0x11, 0, 0, 0, 0x10, 0xFFFFFFFF, 0x80000010, 0xFFE000FF, 0x80000011},
+        {"value 0x4B0", 0x11, 0, 0x4B0, 0, 0x10, 0, 0x80000010, 0x0014B000, 0x80000011},
+        {"value 0xFFF", 0x11, 0, 0xFFF, 0, 0x10, 0xFFE000FF, 0x80000010, 0xFFFFFFFF, 0x80000011},
+        {"current limit", 0x13, 0, 0x123, 0, 0x12, 0xFFFFFFFF, 0x80000012, 0xFFFFF123, 0x80000013},
+        {"raw", 0x19, 0, 0xDEADBEEF, 1, 0x18, 0x00000014, 0x80000018, 0xDEADBEEF, 0x80000019},
+        {"raw wide value", 0x11, 0, 0x12345678, 1, 0x10, 0, 0x80000010, 0x12345678, 0x80000011},
+        {"parameter 2", 0x11, 2, 0x10, 0, 0x10, 0x000000AB, 0x80000210, 0x001010AB, 0x80000211},
+        {"command 1", 0x01, 0, 0x1, 1, 0x00, 0, 0x80000000, 0x1, 0x80000001},
+    };
+    for (const auto& r : rows) {
+        machine.SetMailboxReply(r.readCommand, r.param, r.readData, 0x9);
+        machine.ClearAccesses();
+        SetMailBoxData(r.command, r.param, r.value, r.raw);
+        EXPECT_EQ(machine.Accesses(),
+                  (Accesses{MsrWrite(0x150, 0, r.readWord), MsrRead(0x150, r.readData, 0x9),
+                            MsrWrite(0x150, r.written, r.writeWord)}))
+            << r.what;
+    }
+}
+
+TEST_F(OcMailboxTest, SetMailBoxDataRefusesCommandZeroAndValuesWiderThanTheirField) {
+    InitWithBaseModel();
+    SetMailBoxData(0, 0, 0x10, 0);
+    SetMailBoxData(0, 1, 0x10, 1);
+    SetMailBoxData(0x11, 0, 0x1000, 0);
+    SetMailBoxData(0x13, 0, 0xFFFFFFFF, 0);
+    EXPECT_TRUE(machine.Accesses().empty()) << machine.Dump();
+}
+
+TEST_F(OcMailboxTest, OffsetDataLivesInBitsThirtyOneToTwentyOne) {
+    InitWithBaseModel();
+    machine.SetMailboxReply(0x10, 0, 0x0012ABCD);
+    SetMailBoxOffsetData(0, 0x7E0);
+    // -128 in two's complement: only the low 11 bits reach the word.
+    SetMailBoxOffsetData(0, 0xFFFFFF80);
+    machine.SetMailboxReply(0x10, 1, 0xF0000000);
+    u32 offset = 0;
+    GetMailBoxOffsetData(1, &offset);
+    EXPECT_EQ(offset, 0x780u);
+    EXPECT_EQ(machine.Accesses(),
+              (Accesses{MsrWrite(0x150, 0, 0x80000010), MsrRead(0x150, 0x0012ABCD, 0),
+                        MsrWrite(0x150, 0xFC12ABCD, 0x80000011), MsrWrite(0x150, 0, 0x80000010),
+                        MsrRead(0x150, 0x0012ABCD, 0), MsrWrite(0x150, 0xF012ABCD, 0x80000011),
+                        MsrWrite(0x150, 0, 0x80000110), MsrRead(0x150, 0xF0000000, 0)}));
+}
+
+TEST_F(OcMailboxTest, RingsetRatioAndPerCoreRatio) {
+    BaseModel& cpu = InitWithBaseModel();
+    machine.SetMsr(0x620, 0x000027A7, 0x1);
+    machine.SetMailboxReply(0x18, 0, 0xFFFFFFF2);
+    float ring = 0;
+    GetRingsetMutilper(&ring);
+    EXPECT_EQ(ring, 39.0f);
+    EXPECT_EQ(cpu.m_msrLow, 39u);
+    EXPECT_EQ(machine.Accesses(),
+              (Accesses{MsrWrite(0x150, 0, 0x80000018), MsrRead(0x150, 0xFFFFFFF2, 0),
+                        MsrRead(0x620, 0x000027A7, 0x1)}));
+
+    machine.ClearAccesses();
+    machine.SetMailboxReply(0x18, 0, 0x3);
+    GetRingsetMutilper(&ring);
+    EXPECT_EQ(ring, 0.0f);
+    EXPECT_EQ(cpu.m_msrLow, 0u);
+    EXPECT_EQ(machine.Accesses(),
+              (Accesses{MsrWrite(0x150, 0, 0x80000018), MsrRead(0x150, 0x3, 0)}));
+
+    machine.ClearAccesses();
+    machine.SetMailboxReply(0x1C, 0, 0x12345630, 0x1);
+    u32 perCore = 0;
+    GetCPUPerCoreRatio(&perCore);
+    EXPECT_EQ(perCore, 48u);
+    EXPECT_EQ(machine.Accesses(),
+              (Accesses{MsrWrite(0x150, 0, 0x8000001C), MsrRead(0x150, 0x12345630, 0x1)}));
+}
+
+TEST_F(OcMailboxTest, ExportWaitsForTheMutexLikeEveryOtherSequence) {
+    os.CreateMutex(kMutexName);
+    InitWithBaseModel();
+    os.ScriptWaits({WaitResult::Timeout, WaitResult::Signaled});
+    machine.SetMailboxReply(0x1C, 0, 0x2A);
+    u32 perCore = 0;
+    GetCPUPerCoreRatio(&perCore);
+    EXPECT_EQ(perCore, 42u);
+    EXPECT_EQ(os.WaitTimeouts(), (std::vector<uint32_t>{5, 2995}));
+    EXPECT_EQ(os.MutexReleases(), 1);
+    EXPECT_EQ(os.VirtualTimeMs(), 5u);
+}
+
+} // namespace
