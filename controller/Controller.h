@@ -31,8 +31,8 @@ public:
                        u32* atomThreads);
 
     // Board-to-socket lookup: the socket text for the board, or empty.
-    std::wstring LookupBoardSocket();
-    std::wstring GetBoardId();
+    static std::wstring LookupBoardSocket();
+    static std::wstring GetBoardId(const std::wstring& product);
     // Detection and model factory: 0 without a table, else 1 with g_cpu set.
     u8 CreateProcessorModel(const std::wstring& socket);
 
