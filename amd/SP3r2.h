@@ -1,0 +1,24 @@
+// SP3r2: processors on socket SP3r2.
+#pragma once
+
+#include <string>
+
+#include "cpu/CPU.h"
+
+class SP3r2 : public CPU {
+public:
+    explicit SP3r2(const HwAccessTable* hwTable);
+
+    std::wstring GetCPUInfo(int item) override;
+    void GetCPUMaxMinRatio(float* max, float* min) override;
+    float GetCPUMutilper() override;
+    void GetCoreAndThreadCount(u32* cores, u32* threads) override;
+    void SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) override;
+    void SetPB1Ratio(float ratio) override;
+    void SetPB2Ratio(float ratio) override;
+    float GetCPUsetMutilper() override;
+    double GetCoreClock() override;
+    float GetAPUFrequency() override;
+    u32 GetCoreNum() override;
+    u32 GetTDP() override;
+};

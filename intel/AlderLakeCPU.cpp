@@ -1,0 +1,78 @@
+// AlderLakeCPU: construction and the operations it performs its own way.
+#include "intel/AlderLakeCPU.h"
+
+#include "intel/HybridTopology.h"
+#include "intel/HybridTurboRatios.h"
+#include "intel/IntelMultipliers.h"
+#include "intel/IntelPowerLimits.h"
+#include "intel/RefreshQuery.h"
+
+AlderLakeCPU::AlderLakeCPU(const HwAccessTable* hwTable) {
+    m_hwTable = hwTable;
+    m_brandName = GetCPUInfo(CPUInfoItem::BrandString);
+    CPU::GetCoreAndThreadCount(&m_coreCount, &m_threadCount);
+    AlderLakeCPU::GetHybridCoreInfo(&m_performanceCoresByDeviceId, &m_atomCoresByDeviceId,
+                                    &m_performanceCores, &m_performanceThreads, &m_atomCores,
+                                    &m_atomThreads);
+    m_isRefresh = intel::QueryRefreshPart(m_hwTable);
+}
+
+std::wstring AlderLakeCPU::GetCPUInfo(int item) {
+    return CPU::GetCPUInfo(item);
+}
+
+u32 AlderLakeCPU::GetCPUTurboRatio(u8 ratios[32]) {
+    return intel::AlderLakeGetCPUTurboRatio(*this, ratios);
+}
+
+void AlderLakeCPU::GetAtomTurboRatio(u8 ratios[32]) {
+    intel::AlderLakeGetAtomTurboRatio(*this, ratios);
+}
+
+void AlderLakeCPU::SetCPUAtomTurboRatio(int index, u8 ratio) {
+    CPU::SetCPUAtomTurboRatio(index, ratio);
+}
+
+void AlderLakeCPU::GetHybridCoreInfo(u32* performanceCoresByDeviceId, u32* atomCoresByDeviceId,
+                                     u32* performanceCores, u32* performanceThreads, u32* atomCores,
+                                     u32* atomThreads) {
+    intel::CountHybridCores(*this, intel::kAlderLakeDeviceIds, intel::g_alderLakeHybridCounts,
+                            performanceCoresByDeviceId, atomCoresByDeviceId, performanceCores,
+                            performanceThreads, atomCores, atomThreads);
+}
+
+void AlderLakeCPU::SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) {
+    intel::AlderLakeSetCPUMutilper(*this, ratio, altPath, maxRatio);
+}
+
+float AlderLakeCPU::GetCPUsetMutilper() {
+    return intel::HaswellGetCPUsetMutilper(*this);
+}
+
+u32 AlderLakeCPU::GetTDP() {
+    return intel::SandyBridgeGetTDP(*this);
+}
+
+void AlderLakeCPU::GetPowerLimit(u32* pl2Watts, u32* pl1Watts, u32* pl1WindowSeconds) {
+    intel::SkyLakeGetPowerLimit(*this, pl2Watts, pl1Watts, pl1WindowSeconds);
+}
+
+void AlderLakeCPU::SetPowerLimit(int pl2Watts, int pl1Watts, int pl1WindowSeconds) {
+    intel::SkyLakeSetPowerLimit(*this, pl2Watts, pl1Watts, pl1WindowSeconds);
+}
+
+void AlderLakeCPU::GetCurrentLimit(u32* amps) {
+    intel::AlderLakeGetCurrentLimit(*this, amps);
+}
+
+void AlderLakeCPU::SetCurrentLimit(u32 amps) {
+    intel::AlderLakeSetCurrentLimit(*this, amps);
+}
+
+void AlderLakeCPU::GetTVBFreqClip(u32* on) {
+    CPU::GetTVBFreqClip(on);
+}
+
+void AlderLakeCPU::SetTVBFreqClip(int on) {
+    CPU::SetTVBFreqClip(on);
+}

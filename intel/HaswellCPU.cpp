@@ -1,0 +1,39 @@
+// HaswellCPU: construction and the operations it performs its own way.
+#include "intel/HaswellCPU.h"
+
+#include "intel/IntelMultipliers.h"
+#include "intel/IntelPowerLimits.h"
+
+HaswellCPU::HaswellCPU(const HwAccessTable* hwTable) {
+    m_hwTable = hwTable;
+    CPU::m_brandName = GetCPUInfo(CPUInfoItem::BrandString);
+    CPU::GetCoreAndThreadCount(&m_coreCount, &m_threadCount);
+}
+
+std::wstring HaswellCPU::GetCPUInfo(int item) {
+    return CPU::GetCPUInfo(item);
+}
+
+u32 HaswellCPU::GetCPUTurboRatio(u8 ratios[32]) {
+    return CPU::GetCPUTurboRatio(ratios);
+}
+
+void HaswellCPU::SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) {
+    intel::SandyBridgeSetCPUMutilper(*this, ratio, altPath, maxRatio);
+}
+
+float HaswellCPU::GetCPUsetMutilper() {
+    return intel::HaswellGetCPUsetMutilper(*this);
+}
+
+u32 HaswellCPU::GetTDP() {
+    return intel::SandyBridgeGetTDP(*this);
+}
+
+void HaswellCPU::SetPowerLimit(int pl2Watts, int pl1Watts, int pl1WindowSeconds) {
+    intel::SandyBridgeSetPowerLimit(*this, pl2Watts, pl1Watts, pl1WindowSeconds);
+}
+
+void HaswellCPU::SetCurrentLimit(u32 amps) {
+    intel::SandyBridgeSetCurrentLimit(*this, amps);
+}

@@ -1,0 +1,127 @@
+// The hybrid-core topology: device-id tables, the walk over the logical
+// processors and the process-wide caches.
+#include "intel/HybridTopology.h"
+
+#include <algorithm>
+
+#include "cpu/ReadMsrPair.h"
+
+namespace intel {
+
+const std::array<HybridDeviceId, 22> kAlderLakeDeviceIds = {{
+    {0x4610, 2, 0},  {0x4623, 8, 6}, {0x4630, 4, 0}, {0x4633, 4, 0}, {0x4640, 6, 8}, {0x4644, 6, 6},
+    {0x4648, 6, 4},  {0x464C, 6, 2}, {0x4650, 6, 0}, {0x4653, 6, 0}, {0x4660, 8, 8}, {0x4663, 8, 8},
+    {0x4664, 8, 6},  {0x4668, 8, 4}, {0x466B, 8, 4}, {0x466C, 8, 2}, {0x4670, 8, 0}, {0x4673, 8, 6},
+    {0xA700, 8, 16}, {0xA703, 8, 8}, {0xA704, 6, 8}, {0xA705, 6, 4},
+}};
+
+const std::array<HybridDeviceId, 6> kArrowLakeDeviceIds = {{
+    {0x7D02, 2, 10},
+    {0x7D05, 6, 8},
+    {0x7D1A, 8, 16},
+    {0x7D1B, 8, 12},
+    {0x7D2A, 6, 8},
+    {0x7D35, 6, 4},
+}};
+
+HybridCounts g_alderLakeHybridCounts = {};
+HybridCounts g_arrowLakeHybridCounts = {};
+
+namespace {
+
+constexpr u32 MSR_CORE_THREAD_COUNT = 0x35;
+constexpr u32 CPUID_HYBRID_LEAF = 0x1A;
+
+struct WalkResult {
+    bool walked = false; // false when the affinity mask could not be read
+    u32 atomCores = 0;
+    u32 performanceThreads = 0;
+};
+
+// Moves the process onto each logical processor in turn, asks it for its
+// core type and marks the P-core threads in the map. The affinity mask found
+// before is put back. Without that mask nothing could be put back, so the
+// process is then not moved at all.
+WalkResult WalkLogicalProcessors(CPU& cpu, u32 threads) {
+    platform::Os& os = platform::GetOs();
+    WalkResult result;
+    uint64_t saved = 0;
+    if (!os.GetProcessAffinityMask(saved)) {
+        return result;
+    }
+    result.walked = true;
+    for (u32 i = 0; i < threads && i < MAX_WALKED_PROCESSORS; ++i) {
+        if (!os.SetProcessAffinityMask(uint64_t{1} << i)) {
+            break;
+        }
+        bool atom = false;
+        if (os.Cpuid(0, 0).eax >= CPUID_HYBRID_LEAF) {
+            atom = (os.Cpuid(CPUID_HYBRID_LEAF, 0).eax >> 24) == ATOM_CORE_TYPE;
+        }
+        if (atom) {
+            ++result.atomCores;
+        } else {
+            ++result.performanceThreads;
+            cpu.m_performanceCoreMap[i] = 1;
+        }
+    }
+    os.SetProcessAffinityMask(saved);
+    return result;
+}
+
+} // namespace
+
+void CountHybridCores(CPU& cpu, std::span<const HybridDeviceId> table, HybridCounts& cache,
+                      u32* performanceCoresByDeviceId, u32* atomCoresByDeviceId,
+                      u32* performanceCores, u32* performanceThreads, u32* atomCores,
+                      u32* atomThreads) {
+    u32 cores = 0;
+    u32 threads = 0;
+    cpu.GetCoreAndThreadCount(&cores, &threads);
+
+    u32* const outputs[6] = {performanceCoresByDeviceId, atomCoresByDeviceId, performanceCores,
+                             performanceThreads,         atomCores,           atomThreads};
+    if (std::any_of(cache.begin(), cache.end(), [](u32 v) { return v != 0; })) {
+        for (size_t i = 0; i < cache.size(); ++i) {
+            *outputs[i] = cache[i];
+        }
+        return;
+    }
+
+    u32 hostBridge = 0;
+    cpu.m_hwTable->ReadPciConfig(0, 0, 0, 0, &hostBridge, PciAccessCode);
+    const u32 deviceId = hostBridge >> 16;
+    const auto row = std::find_if(table.begin(), table.end(), [deviceId](const HybridDeviceId& r) {
+        return r.deviceId == deviceId;
+    });
+    const bool known = row != table.end();
+    if (known) {
+        *performanceCoresByDeviceId = row->performanceCores;
+        *atomCoresByDeviceId = row->atomCores;
+    }
+
+    const WalkResult walk = WalkLogicalProcessors(cpu, threads);
+
+    ReadMsrPair(cpu.m_hwTable, MSR_CORE_THREAD_COUNT, &cpu.m_msrLow, &cpu.m_msrHigh);
+    const u32 totalCores = cpu.m_msrLow >> 16;
+    // A register that reports fewer cores than atom cores were counted would
+    // make the difference wrap; no P-cores are counted then.
+    *performanceCores = totalCores >= walk.atomCores ? totalCores - walk.atomCores : 0;
+    *performanceThreads = walk.performanceThreads;
+    *atomCores = walk.atomCores;
+    *atomThreads = walk.atomCores;
+    if (!known) {
+        *performanceCoresByDeviceId = *performanceCores;
+        *atomCoresByDeviceId = *atomCores;
+    }
+
+    // A detection that could not look at the processors is not kept, so
+    // that a later construction tries again.
+    if (walk.walked) {
+        for (size_t i = 0; i < cache.size(); ++i) {
+            cache[i] = *outputs[i];
+        }
+    }
+}
+
+} // namespace intel
