@@ -22,6 +22,21 @@ using testing_support::BaseModel;
 
 namespace {
 
+// ThreadSanitizer does not count the ownership that a wait confers on an
+// abandoned mutex, and then reports its release as an unlock of an unlocked
+// mutex.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -124,6 +139,9 @@ TEST_F(PosixOcMailbox, RequestWaitsForTheHolderInAnotherProcessThenProceeds) {
 }
 
 TEST_F(PosixOcMailbox, HolderThatExitsWithoutReleasingLeavesItAbandonedAndTheRequestProceeds) {
+    if (kThreadSanitizer) {
+        GTEST_SKIP() << "abandoned mutexes confuse ThreadSanitizer";
+    }
     const pid_t child = fork();
     if (child == 0) {
         PosixOs os;
