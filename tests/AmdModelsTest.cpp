@@ -81,7 +81,8 @@ TEST_F(AmdModelsTest, GetCoreNumPicksBits12_13And15) {
     const Builder builders[] = {Build<AM3PlusCPU>, Build<FM2APU>, Build<AM4APU>, Build<AM5APU>};
     for (Builder build : builders) {
         std::unique_ptr<CPU> cpu = build(machine.Table());
-        SCOPED_TRACE(typeid(*cpu).name());
+        const CPU& model = *cpu;
+        SCOPED_TRACE(typeid(model).name());
         for (const auto& r : rows) {
             machine.SetPci(0, 0x18, 3, 0xE8, r.value);
             machine.ClearAccesses();

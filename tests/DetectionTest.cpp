@@ -2,6 +2,9 @@
 // gets, the reads that decide it, and a failed construction.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "intel/SkyLakeCPU.h"
 #include "intel/SkyLakeCPU_X.h"
 #include "support/LibraryFixture.h"
+#include "support/SmbiosTables.h"
 
 using namespace testing_support;
 
@@ -181,6 +185,30 @@ TEST_F(DetectionTest, InitialisationBuildsTheDetectedModel) {
     EXPECT_EQ(threads, 8u);
     CPURelease();
     EXPECT_EQ(machine.ReleaseCount(), 2);
+}
+
+TEST_F(DetectionTest, TheBoardsSocketReachesTheFactory) {
+    char pattern[] = "/tmp/quenmar-detect-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::wstring wdir(dir.begin(), dir.end());
+    std::ofstream(dir + "/CCD_MB.xml", std::ios::binary)
+        << "<Boards><CPU><CPUChip s=\"SP3r2\"><MBID t=\"All\">X399 Q123</MBID></CPUChip>"
+           "</CPU></Boards>";
+    os.AddFile(wdir + L"/CCD_MB.xml");
+    fake::AddSmbiosTable(
+        os, fake::Concat({fake::BaseboardStructure(2, "Maker", "RV-Q123"), fake::EndOfTable()}));
+    // Renoir would be AM4 by its signature; the board's socket decides first.
+    SetUpMachine({"", AMD_HOST_BRIDGE, 0, 0x00860F01, L"", Is<SP3r2>});
+    ASSERT_EQ(CPUInitialization(wdir.c_str(), machine.Table()), 1);
+    EXPECT_TRUE(Is<SP3r2>(CurrentModel()));
+    CPURelease();
+    // On an Intel host bridge the same board's socket is ignored.
+    SetUpMachine({"", INTEL_HOST_BRIDGE, 0, 0x000306A9, L"", Is<IvyBridgeCPU>});
+    ASSERT_EQ(CPUInitialization(wdir.c_str(), machine.Table()), 1);
+    EXPECT_TRUE(Is<IvyBridgeCPU>(CurrentModel()));
+    CPURelease();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DetectionTest, WithoutATableNothingIsReadOrBuilt) {

@@ -51,7 +51,8 @@ TEST_F(IntelModelsTest, NonHybridConstructorsReadOnlyTheCoreCount) {
     for (Builder build : builders) {
         machine.ClearAccesses();
         std::unique_ptr<CPU> cpu = build(machine.Table());
-        SCOPED_TRACE(typeid(*cpu).name());
+        const CPU& model = *cpu;
+        SCOPED_TRACE(typeid(model).name());
         EXPECT_EQ(FromCoreCount(machine.Accesses()),
                   std::vector<sim::Access>{sim::MsrRead(0x35, MSR_35, 0)});
         EXPECT_EQ(cpu->m_hwTable, machine.Table());
