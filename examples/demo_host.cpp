@@ -1,9 +1,13 @@
 // A small host program: loads the library at run time, resolves its exports
-// by name, hands it a simulated machine and prints what the library reports.
+// by name, hands it a simulated machine built from a named profile and
+// prints what the library detected and reports.
+//
+//   quenmar_demo [profile] [library]     profiles: see --list
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "quenmar.h"
@@ -34,11 +38,19 @@ std::string Narrow(BSTR text) {
     return out;
 }
 
-// A desktop board with a few register values set.
-void BuildMachine(sim::SimMachine& m) {
-    m.SetPci(0, 0, 0, 0, 0x46608086);    // host bridge: vendor 0x8086
-    m.SetPci(0, 0x1F, 0, 0, 0x7A848086); // LPC bridge
-    m.SetMsr(0x35, (8u << 16) | 16u, 0); // 8 cores, 16 threads
+// A machine profile: the host bridge and LPC bridge that detection reads,
+// and the register values of the board. The processor's CPUID is this
+// computer's own: the library executes it directly.
+struct Profile {
+    const char* name;
+    const char* description;
+    const char* expected; // the class the library should build
+    void (*build)(sim::SimMachine&);
+};
+
+// Registers of an Intel desktop processor with 8 cores and 16 threads.
+void IntelRegisters(sim::SimMachine& m) {
+    m.SetMsr(0x35, (8u << 16) | 16u, 0);
     m.SetMsr(0xCE, 0x00002400, 0x00000800);
     m.SetMsr(0x198, 0x00002C00, 0);
     m.SetMsr(0x19C, 0x88370000, 0);
@@ -48,10 +60,94 @@ void BuildMachine(sim::SimMachine& m) {
     m.SetMsr(0x621, 0x00000024, 0);
 }
 
+void X299Board(sim::SimMachine& m) {
+    m.SetPci(0, 0, 0, 0, 0x20208086);    // host bridge: vendor 0x8086
+    m.SetPci(0, 0x1F, 0, 0, 0xA2D28086); // LPC bridge of the X299 chipset
+    IntelRegisters(m);
+    m.SetMsr(0x35, (10u << 16) | 20u, 0);
+}
+
+void Z690Board(sim::SimMachine& m) {
+    m.SetPci(0, 0, 0, 0, 0x46608086);    // host bridge 0x4660: 8 P-cores, 8 E-cores
+    m.SetPci(0, 0x1F, 0, 0, 0x7A848086); // LPC bridge of the Z690 chipset
+    IntelRegisters(m);
+    m.SetMsr(0x35, (16u << 16) | 24u, 0);
+    m.SetFirmwareReply(0x80000301, 0x80000300, 1); // a refresh part
+}
+
+void Am4Board(sim::SimMachine& m) {
+    m.SetPci(0, 0, 0, 0, 0x14801022);    // host bridge: vendor 0x1022
+    m.SetPci(0, 0x14, 3, 0, 0x790E1022); // the FCH's LPC bridge
+    m.SetPci(0, 0x18, 3, 0xE8, 0x0000B000);
+}
+
+const Profile kProfiles[] = {
+    {"x299", "Intel X299 board (chipset code 0xD2), 10 cores, 20 threads", "SkyLakeCPU_X",
+     X299Board},
+    {"z690", "Intel Z690 board, host bridge 0x4660, 16 cores, 24 threads",
+     "the class of this computer's CPUID signature: AlderLakeCPU on Alder/Raptor Lake, "
+     "SkyLakeCPU for a signature of no other class",
+     Z690Board},
+    {"am4", "AMD board without a map file", "AM4APU or AM5APU by this computer's CPUID signature",
+     Am4Board},
+};
+
+const Profile* FindProfile(const char* name) {
+    for (const Profile& p : kProfiles) {
+        if (std::strcmp(p.name, name) == 0) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+void ListProfiles() {
+    std::printf("profiles:\n");
+    for (const Profile& p : kProfiles) {
+        std::printf("  %-6s %s\n", p.name, p.description);
+    }
+}
+
+// What the constructor's register accesses say about the model that was
+// built: the class names are not exported, but the host sees every access.
+const char* ModelFamily(const sim::SimMachine& m, size_t firstModelAccess) {
+    bool coreCount = false, refreshQuery = false;
+    const auto& accesses = m.Accesses();
+    for (size_t i = firstModelAccess; i < accesses.size(); ++i) {
+        const sim::Access& a = accesses[i];
+        coreCount |= a.op == sim::Op::ReadMsr && a.address == 0x35;
+        refreshQuery |= a.op == sim::Op::WritePhysicalDword &&
+                        a.address == sim::kFirmwareMailboxInterface && a.low == 0x80000301;
+    }
+    if (refreshQuery) {
+        return "a hybrid Intel model (AlderLakeCPU or ArrowLakeCPU): it asked the firmware "
+               "whether the part is a refresh part";
+    }
+    if (coreCount) {
+        return "an Intel model: it counted cores and threads from MSR 0x35";
+    }
+    if (accesses.size() == firstModelAccess) {
+        return "an AMD model: its constructor touched no register, CPUID alone";
+    }
+    return "unknown";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : QUENMAR_LIBRARY_FILE;
+    if (argc > 1 && (std::strcmp(argv[1], "--list") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: %s [profile] [library]\n", argv[0]);
+        ListProfiles();
+        return 0;
+    }
+    const char* profileName = argc > 1 ? argv[1] : "x299";
+    const Profile* profile = FindProfile(profileName);
+    if (profile == nullptr) {
+        std::fprintf(stderr, "unknown profile %s\n", profileName);
+        ListProfiles();
+        return 2;
+    }
+    const char* path = argc > 2 ? argv[2] : QUENMAR_LIBRARY_FILE;
     Library lib;
     lib.handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (lib.handle == nullptr) {
@@ -62,6 +158,10 @@ int main(int argc, char** argv) {
     auto release = lib.Get<void (*)()>("CPURelease");
     auto info = lib.Get<void (*)(BSTR*, int)>("GetCPUInfo");
     auto coresThreads = lib.Get<void (*)(uint32_t*, uint32_t*)>("GetCPUCoreAndThread");
+    auto hmp = lib.Get<void (*)(uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint32_t*, uint32_t*)>(
+        "GetHmpCPUInfo");
+    auto coreMap = lib.Get<void (*)(uint8_t*)>("GetCurrentCPUInfo");
+    auto coreNum = lib.Get<void (*)(uint32_t*)>("GetCoreNum");
     auto temp = lib.Get<void (*)(uint32_t*)>("GetCPUCoreTemp");
     auto tjmax = lib.Get<void (*)(uint32_t*)>("GetCPUCoreTempTjmax");
     auto mult = lib.Get<void (*)(float*)>("GetCPUMutilper");
@@ -70,12 +170,17 @@ int main(int argc, char** argv) {
     auto turbo = lib.Get<void (*)(uint32_t*, uint8_t*)>("GetCPUTurboRatio");
 
     sim::SimMachine machine;
-    BuildMachine(machine);
+    profile->build(machine);
 
     std::printf("Quenmar demo host\n");
     std::printf("library: %s\n", path);
+    std::printf("profile: %s (%s)\n", profile->name, profile->description);
+    std::printf("expected model: %s\n", profile->expected);
     const uint8_t ready = init(L".", machine.Table());
     std::printf("CPUInitialization -> %u\n", ready);
+    // Detection reads the host bridge and the LPC bridge; the model's
+    // constructor comes after.
+    std::printf("detected: %s\n", ModelFamily(machine, 2));
 
     BSTR text = nullptr;
     const char* names[] = {
@@ -93,6 +198,21 @@ int main(int argc, char** argv) {
     uint32_t cores = 0, threads = 0;
     coresThreads(&cores, &threads);
     std::printf("cores / threads: %u / %u\n", cores, threads);
+    uint32_t h[6] = {};
+    hmp(&h[0], &h[1], &h[2], &h[3], &h[4], &h[5]);
+    std::printf("hybrid: by device id %u P + %u E; counted %u P-cores (%u threads), %u E-cores "
+                "(%u threads)\n",
+                h[0], h[1], h[2], h[3], h[4], h[5]);
+    uint8_t map[64] = {};
+    coreMap(map);
+    std::printf("P-core map:");
+    for (uint8_t b : map) {
+        std::printf("%u", b);
+    }
+    std::printf("\n");
+    uint32_t n = 0;
+    coreNum(&n);
+    std::printf("core number field: %u\n", n);
     uint32_t t = 0, tj = 0;
     temp(&t);
     tjmax(&tj);
