@@ -13,10 +13,16 @@
 #include "platform/posix/PosixNamedMutexHost.h"
 #include "platform/posix/PosixOs.h"
 #include "platform/posix/PosixSharedMutex.h"
+#include "support/PosixChild.h"
 
 using platform::Handle;
 using platform::PosixOs;
 using platform::WaitResult;
+using testing_support::ExitCodeOf;
+using testing_support::Pipe;
+using testing_support::Receive;
+using testing_support::RunInChild;
+using testing_support::Send;
 
 namespace {
 
@@ -30,59 +36,6 @@ protected:
         std::to_wstring(std::chrono::steady_clock::now().time_since_epoch().count());
     PosixOs m_os;
 };
-
-// One byte through a pipe, to step another process.
-void Send(int fd) {
-    const char c = 1;
-    ASSERT_EQ(write(fd, &c, 1), 1);
-}
-bool Receive(int fd) {
-    char c;
-    return read(fd, &c, 1) == 1;
-}
-
-struct Pipe {
-    int fds[2] = {-1, -1};
-    Pipe() { EXPECT_EQ(pipe(fds), 0); }
-    ~Pipe() {
-        close(fds[0]);
-        close(fds[1]);
-    }
-    int ReadEnd() const { return fds[0]; }
-    int WriteEnd() const { return fds[1]; }
-};
-
-// ThreadSanitizer does not count the ownership that a timed wait confers on
-// an abandoned mutex, and then reports its release as an unlock of an
-// unlocked mutex.
-#if defined(__SANITIZE_THREAD__)
-#define QUENMAR_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QUENMAR_TSAN 1
-#endif
-#endif
-#ifdef QUENMAR_TSAN
-#define SKIP_UNDER_TSAN() GTEST_SKIP() << "abandoned mutexes confuse ThreadSanitizer"
-#else
-#define SKIP_UNDER_TSAN() (void)0
-#endif
-
-// Status of a child that the test waits for.
-int ExitCodeOf(pid_t child) {
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs `body` in a child process and gives its exit code.
-template <typename Body> int RunInChild(Body body) {
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(body());
-    }
-    return ExitCodeOf(child);
-}
 
 // What a wait of another process of ours on the named mutex gives.
 WaitResult WaitInAnotherProcess(const std::wstring& name, uint32_t timeoutMs) {

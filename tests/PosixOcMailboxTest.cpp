@@ -12,6 +12,7 @@
 
 #include "platform/posix/PosixNamedMutexHost.h"
 #include "platform/posix/PosixOs.h"
+#include "support/PosixChild.h"
 #include "support/SimMachine.h"
 #include "support/TestModel.h"
 
@@ -19,23 +20,12 @@ using platform::Handle;
 using platform::PosixOs;
 using platform::WaitResult;
 using testing_support::BaseModel;
+using testing_support::ExitCodeOf;
+using testing_support::Pipe;
+using testing_support::Receive;
+using testing_support::Send;
 
 namespace {
-
-// ThreadSanitizer does not count the ownership that a wait confers on an
-// abandoned mutex, and then reports its release as an unlock of an unlocked
-// mutex.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -81,31 +71,8 @@ protected:
         return ExitCodeOf(child) == 0;
     }
 
-    static int ExitCodeOf(pid_t child) {
-        int status = 0;
-        EXPECT_EQ(waitpid(child, &status, 0), child);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
     sim::SimMachine machine;
     int m_lockFd = -1;
-};
-
-struct Pipe {
-    int fds[2] = {-1, -1};
-    Pipe() { EXPECT_EQ(pipe(fds), 0); }
-    ~Pipe() {
-        close(fds[0]);
-        close(fds[1]);
-    }
-    void Send() const {
-        const char c = 1;
-        EXPECT_EQ(write(fds[1], &c, 1), 1);
-    }
-    bool Receive() const {
-        char c;
-        return read(fds[0], &c, 1) == 1;
-    }
 };
 
 TEST_F(PosixOcMailbox, RequestWaitsForTheHolderInAnotherProcessThenProceeds) {
@@ -117,16 +84,16 @@ TEST_F(PosixOcMailbox, RequestWaitsForTheHolderInAnotherProcessThenProceeds) {
         if (h == nullptr || os.WaitForSingleObject(h, 1000) != WaitResult::Signaled) {
             _exit(1);
         }
-        held.Send();
-        go.Receive();
+        Send(held.WriteEnd());
+        Receive(go.ReadEnd());
         std::this_thread::sleep_for(milliseconds(300));
         _exit(os.ReleaseMutex(h) ? 0 : 2);
     }
-    ASSERT_TRUE(held.Receive());
+    ASSERT_TRUE(Receive(held.ReadEnd()));
     BaseModel cpu(machine.Table());
     ASSERT_NE(cpu.m_ocMailboxMutex, nullptr);
 
-    go.Send();
+    Send(go.WriteEnd());
     u32 offset = 0;
     const milliseconds took = Request(cpu, offset);
     EXPECT_EQ(ExitCodeOf(child), 0);
@@ -139,9 +106,7 @@ TEST_F(PosixOcMailbox, RequestWaitsForTheHolderInAnotherProcessThenProceeds) {
 }
 
 TEST_F(PosixOcMailbox, HolderThatExitsWithoutReleasingLeavesItAbandonedAndTheRequestProceeds) {
-    if (kThreadSanitizer) {
-        GTEST_SKIP() << "abandoned mutexes confuse ThreadSanitizer";
-    }
+    SKIP_UNDER_TSAN();
     const pid_t child = fork();
     if (child == 0) {
         PosixOs os;
