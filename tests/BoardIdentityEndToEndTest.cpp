@@ -140,25 +140,18 @@ protected:
     std::string m_savedRoot;
 };
 
-TEST_F(PosixBoardIdentityTest, TextsFromAReadableSmbiosTable) {
-    TempDir sys, mapDir;
+TEST_F(PosixBoardIdentityTest, TextsWithAndWithoutAReadableSmbiosTable) {
     const std::string product = "Maker RV-Z902";
-    WriteSysfs(sys, &product);
-    m_os.SetSysfsRoot(sys.path.string());
-    mapDir.Write("CCD_MB.xml", kMap);
-    EXPECT_EQ(Lookup(mapDir), L"SP3r2");
-    BaseModel model;
-    EXPECT_EQ(model.GetL3CacheText(), L"32 MBytes");
-}
-
-TEST_F(PosixBoardIdentityTest, TextsWithoutAnSmbiosTable) {
-    TempDir sys, mapDir;
-    WriteSysfs(sys, nullptr);
-    m_os.SetSysfsRoot(sys.path.string());
-    mapDir.Write("CCD_MB.xml", kMap);
-    EXPECT_EQ(Lookup(mapDir), L"");
-    BaseModel model;
-    EXPECT_EQ(model.GetL3CacheText(), L"32 MBytes");
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "readable table" : "no table");
+        TempDir sys, mapDir;
+        WriteSysfs(sys, readable ? &product : nullptr);
+        m_os.SetSysfsRoot(sys.path.string());
+        mapDir.Write("CCD_MB.xml", kMap);
+        EXPECT_EQ(Lookup(mapDir), readable ? L"SP3r2" : L"");
+        BaseModel model;
+        EXPECT_EQ(model.GetL3CacheText(), L"32 MBytes");
+    }
 }
 
 TEST_F(PosixBoardIdentityTest, TextsOnThisMachine) {

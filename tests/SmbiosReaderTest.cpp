@@ -15,6 +15,18 @@ using fake::Bytes;
 
 namespace {
 
+// The text at `text`, which must lie inside the reader's table, NUL included;
+// nullopt for a null pointer.
+std::optional<std::string> TextIn(const SmbiosReader& reader, const char* text) {
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    const auto* begin = reinterpret_cast<const char*>(reader.m_data.get());
+    EXPECT_GE(text, begin);
+    EXPECT_LT(text + std::strlen(text), begin + reader.m_size);
+    return std::string(text);
+}
+
 class SmbiosReaderTest : public ::testing::Test {
 protected:
     SmbiosReaderTest() { os.CoInitialize(); }
@@ -26,16 +38,7 @@ protected:
         ASSERT_EQ(os.LiveWmiObjects(), 0);
     }
 
-    std::optional<std::string> Text(const char* text) const {
-        if (text == nullptr) {
-            return std::nullopt;
-        }
-        // Every text lies inside the table, NUL included.
-        const auto* begin = reinterpret_cast<const char*>(reader.m_data.get());
-        EXPECT_GE(text, begin);
-        EXPECT_LT(text + std::strlen(text), begin + reader.m_size);
-        return std::string(text);
-    }
+    std::optional<std::string> Text(const char* text) const { return TextIn(reader, text); }
 
     fake::FakeOs os;
     SmbiosReader reader;
@@ -273,17 +276,8 @@ TEST_F(SmbiosReaderTest, WalkFindsTheFirstBaseboardAndItsStrings) {
         }
         EXPECT_EQ(info.type, 2);
         EXPECT_EQ(info.handle, c.handle);
-        auto text = [&](const char* t) -> std::optional<std::string> {
-            if (t == nullptr) {
-                return std::nullopt;
-            }
-            const auto* begin = reinterpret_cast<const char*>(r.m_data.get());
-            EXPECT_GE(t, begin);
-            EXPECT_LT(t + std::strlen(t), begin + r.m_size);
-            return std::string(t);
-        };
-        EXPECT_EQ(text(info.productText), c.product);
-        EXPECT_EQ(text(info.manufacturerText), c.manufacturer);
+        EXPECT_EQ(TextIn(r, info.productText), c.product);
+        EXPECT_EQ(TextIn(r, info.manufacturerText), c.manufacturer);
         EXPECT_EQ(info.assetTagText, nullptr);
         EXPECT_EQ(info.locationInChassisText, nullptr);
     }
