@@ -113,6 +113,7 @@ const DetectionCase kCases[] = {
     {"Raven Ridge without socket", AMD_HOST_BRIDGE, 0, 0x00810F10, L"", Is<AM4APU>},
     {"Bristol Ridge without socket", AMD_HOST_BRIDGE, 0, 0x00660F51, L"", Is<AM4APU>},
     {"Renoir without socket", AMD_HOST_BRIDGE, 0, 0x00860F01, L"", Is<AM4APU>},
+    {"family 17h model 61h without socket", AMD_HOST_BRIDGE, 0, 0x00860F10, L"", Is<AM5APU>},
     {"Vermeer without socket", AMD_HOST_BRIDGE, 0, 0x00A20F12, L"", Is<AM4APU>},
     {"Cezanne without socket", AMD_HOST_BRIDGE, 0, 0x00A50F00, L"", Is<AM4APU>},
     {"family 15h model 60h without socket", AMD_HOST_BRIDGE, 0, 0x00660F01, L"", Is<AM5APU>},

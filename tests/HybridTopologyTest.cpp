@@ -211,8 +211,17 @@ TEST_F(HybridTopologyTest, AFailingAffinityReadLeavesTheAffinityAlone) {
 TEST_F(HybridTopologyTest, FewerCoresThanAtomsCountsNoPCores) {
     // A register that contradicts the walk must not make the count wrap.
     SetProcessor(0x1234, 2, 8, 0);
-    AlderLakeCPU cpu(machine.Table());
-    EXPECT_EQ(Counts(cpu), (std::vector<u32>{0, 8, 0, 0, 8, 8}));
+    {
+        AlderLakeCPU cpu(machine.Table());
+        EXPECT_EQ(Counts(cpu), (std::vector<u32>{0, 8, 0, 0, 8, 8}));
+        cpu.m_hwTable = nullptr;
+    }
+    // Counts with zeros among them still fill the cache: one non-zero count
+    // is enough, whichever it is.
+    SetProcessor(0xA700, 24, 32, 16);
+    AlderLakeCPU again(machine.Table());
+    EXPECT_EQ(Counts(again), (std::vector<u32>{0, 8, 0, 0, 8, 8}));
+    EXPECT_TRUE(MarkedProcessors(again).empty());
 }
 
 } // namespace

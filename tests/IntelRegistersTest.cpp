@@ -164,7 +164,7 @@ TEST_F(IntelRegistersTest, RingRatioGoesIntoBitsSixToZeroOnly) {
 TEST_F(IntelRegistersTest, ReadersCutTheirFieldsThroughTheExports) {
     InitWithBaseModel();
     machine.SetMsr(0x19C, 0xFFB7FFFF, 0xFFFFFFFF); // bits 22:16 = 0x37
-    machine.SetMsr(0x1A2, 0xAB64CDEF, 0xFFFFFFFF); // bits 23:16 = 100
+    machine.SetMsr(0x1A2, 0xABE4CDEF, 0xFFFFFFFF); // bits 23:16 = 228, bit 23 set
     machine.SetMsr(0xCE, 0xFFFF24FF, 0xFFFF08FF);  // 15:8 = 0x24, 47:40 = 0x08
     machine.SetMsr(0x198, 0xFFFF2BFF, 0xFFFFFFFF); // 15:8 = 43
     machine.SetMsr(0x621, 0xFFFFFFA7, 0xFFFFFFFF); // 6:0 = 39
@@ -172,7 +172,7 @@ TEST_F(IntelRegistersTest, ReadersCutTheirFieldsThroughTheExports) {
     GetCPUCoreTemp(&temp);
     GetCPUCoreTempTjmax(&tjmax);
     EXPECT_EQ(temp, 55u);
-    EXPECT_EQ(tjmax, 100u);
+    EXPECT_EQ(tjmax, 228u);
     float max = 0, min = 0, current = 0, ring = 0;
     GetCPUMaxMinRatio(&max, &min);
     EXPECT_EQ(max, 36.0f);
@@ -183,7 +183,7 @@ TEST_F(IntelRegistersTest, ReadersCutTheirFieldsThroughTheExports) {
     EXPECT_EQ(ring, 39.0f);
     EXPECT_EQ(
         machine.Accesses(),
-        (Accesses{MsrRead(0x19C, 0xFFB7FFFF, 0xFFFFFFFF), MsrRead(0x1A2, 0xAB64CDEF, 0xFFFFFFFF),
+        (Accesses{MsrRead(0x19C, 0xFFB7FFFF, 0xFFFFFFFF), MsrRead(0x1A2, 0xABE4CDEF, 0xFFFFFFFF),
                   MsrRead(0xCE, 0xFFFF24FF, 0xFFFF08FF), MsrRead(0x198, 0xFFFF2BFF, 0xFFFFFFFF),
                   MsrRead(0x621, 0xFFFFFFA7, 0xFFFFFFFF)}));
 }

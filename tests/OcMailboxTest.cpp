@@ -212,6 +212,9 @@ TEST_F(OcMailboxTest, GetMailBoxDataCutsItsField) {
     } rows[] = {
         {0x12, 0, 0, 0xABCDE123, 0x80000012, 0x123},
         {0x10, 0, 0, 0xABCDE123, 0x80000010, 0xDE1},
+        // All bits set: bit 12, bit 20 and above stay out of the fields.
+        {0x12, 0, 0, 0xFFFFFFFF, 0x80000012, 0xFFF},
+        {0x10, 0, 0, 0xFFFFFFFF, 0x80000010, 0xFFF},
         {0x10, 3, 0, 0x0004B000, 0x80000310, 0x4B0},
         {0x10, 0, 1, 0xABCDE123, 0x80000010, 0xABCDE123},
         {0x12, 0, 1, 0xABCDE123, 0x80000012, 0xABCDE123},
@@ -319,12 +322,12 @@ TEST_F(OcMailboxTest, RingsetRatioAndPerCoreRatio) {
               (Accesses{MsrWrite(0x150, 0, 0x80000018), MsrRead(0x150, 0x3, 0)}));
 
     machine.ClearAccesses();
-    machine.SetMailboxReply(0x1C, 0, 0x12345630, 0x1);
+    machine.SetMailboxReply(0x1C, 0, 0x123456B0, 0x1);
     u32 perCore = 0;
     GetCPUPerCoreRatio(&perCore);
-    EXPECT_EQ(perCore, 48u);
+    EXPECT_EQ(perCore, 176u); // all of bits 7:0
     EXPECT_EQ(machine.Accesses(),
-              (Accesses{MsrWrite(0x150, 0, 0x8000001C), MsrRead(0x150, 0x12345630, 0x1)}));
+              (Accesses{MsrWrite(0x150, 0, 0x8000001C), MsrRead(0x150, 0x123456B0, 0x1)}));
 }
 
 TEST_F(OcMailboxTest, ExportWaitsForTheMutexLikeEveryOtherSequence) {
