@@ -11,6 +11,14 @@
 
 #include "quenmar.h" // BSTR
 
+// On Windows the public header brings in <windows.h>, whose macros would
+// rename OpenMutex and replace the constants below; the layer's own names win.
+#undef OpenMutex
+#undef RPC_C_AUTHN_WINNT
+#undef RPC_C_AUTHZ_NONE
+#undef RPC_C_AUTHN_LEVEL_CALL
+#undef RPC_C_IMP_LEVEL_IMPERSONATE
+
 namespace platform {
 
 struct CpuidRegs {

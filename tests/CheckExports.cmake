@@ -1,18 +1,7 @@
 # Checks the shipped library's dynamic symbol table and the module-definition
 # file against the 44 exported names.
-set(EXPECTED
-    CPUInitialization CPURelease GetCPUInfo GetCPUCoreAndThread GetCoreNum GetCurrentCPUInfo
-    GetHmpCPUInfo bAM3Plus bX3DCPU GetCPUMutilper GetCPUsetMutilper SetCPUMutilper
-    GetCPUMaxMinRatio GetCPUTurboRatio SetCPUTurboRatio GetAtomTurboRatio SetCPUAtomTurboRatio
-    GetCPUPerCoreRatio GetRingMutilper GetRingsetMutilper SetRingMutilper SetPB0Ratio
-    SetPB1Ratio SetPB2Ratio ChangPSate GetCoreClock GetAPUFrequency SetCPUEIST SetCPUTurboBoost
-    GetPowerLimit SetPowerLimit GetTDP GetCurrentLimit SetCurrentLimit GetTVBFreqClip
-    SetTVBFreqClip GetCPUCoreTemp GetCPUCoreTempTjmax GetMailBoxData SetMailBoxData
-    GetMailBoxOffsetData SetMailBoxOffsetData AMD_READ_SMU AMD_WRITE_SMU)
-list(LENGTH EXPECTED count)
-if(NOT count EQUAL 44)
-    message(FATAL_ERROR "expected list holds ${count} names")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ExportNames.cmake)
+set(EXPECTED ${QUENMAR_EXPORT_NAMES})
 list(SORT EXPECTED COMPARE STRING CASE SENSITIVE)
 
 # Dynamic symbols defined by the library.

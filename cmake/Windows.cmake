@@ -1,0 +1,47 @@
+# The Windows build (MinGW-w64): tinyxml2 built from Debian's source package,
+# the Win32 backend of the OS layer and quenmar.dll with its 44 numbered
+# exports. Included by the top-level CMakeLists.txt when WIN32 is set.
+
+# <windows.h> comes in through the public header: keep its min/max macros out
+# of the library's code.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
+
+# --- tinyxml2 ---
+# Debian ships no MinGW build of tinyxml2: the Windows build compiles the
+# distribution's own sources (`apt-get source tinyxml2`, see .ci/windows.sh).
+set(QUENMAR_TINYXML2_SOURCE_DIR "" CACHE PATH
+    "Unpacked Debian tinyxml2 source package (holds tinyxml2.cpp and tinyxml2.h)")
+function(quenmar_add_tinyxml2)
+    if(NOT EXISTS "${QUENMAR_TINYXML2_SOURCE_DIR}/tinyxml2.cpp")
+        message(FATAL_ERROR
+            "The Windows build needs tinyxml2's sources: set QUENMAR_TINYXML2_SOURCE_DIR to the "
+            "unpacked Debian source package (bash .ci/windows.sh build fetches it).")
+    endif()
+    add_library(quenmar_tinyxml2 STATIC ${QUENMAR_TINYXML2_SOURCE_DIR}/tinyxml2.cpp)
+    target_include_directories(quenmar_tinyxml2 SYSTEM PUBLIC ${QUENMAR_TINYXML2_SOURCE_DIR})
+    add_library(tinyxml2::tinyxml2 ALIAS quenmar_tinyxml2)
+endfunction()
+
+# --- The Win32 backend and the DLL ---
+# System libraries of the backend: COM, OLE Automation (BSTR, VARIANT) and the
+# WMI interface ids.
+set(QUENMAR_WIN32_SYSTEM_LIBS ole32 oleaut32 wbemuuid uuid)
+
+function(quenmar_add_win32_library)
+    file(GLOB QUENMAR_WIN32_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/win32/*.cpp)
+    add_library(quenmar_win32 OBJECT ${QUENMAR_WIN32_SOURCES})
+    target_link_libraries(quenmar_win32 PUBLIC quenmar_core ${QUENMAR_WIN32_SYSTEM_LIBS})
+    quenmar_warnings(quenmar_win32)
+
+    # quenmar.dll and its import library quenmar.lib. The module-definition
+    # file names the exports and their ordinals; the C++ runtime is linked in,
+    # so the DLL imports nothing but system DLLs.
+    add_library(quenmar SHARED
+        $<TARGET_OBJECTS:quenmar_core> $<TARGET_OBJECTS:quenmar_win32>
+        ${PROJECT_SOURCE_DIR}/include/quenmar.def)
+    target_link_libraries(quenmar PRIVATE quenmar_win32 quenmar_core)
+    target_include_directories(quenmar INTERFACE ${PROJECT_SOURCE_DIR}/include)
+    target_link_options(quenmar PRIVATE -static -static-libgcc -static-libstdc++)
+    set_target_properties(quenmar PROPERTIES
+        PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".lib")
+endfunction()

@@ -1,0 +1,166 @@
+#include "platform/win32/Win32Os.h"
+
+#include <windows.h>
+
+#include <intrin.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <wbemidl.h>
+
+#include <climits>
+#include <new>
+
+#include "platform/win32/Win32Wmi.h"
+
+namespace platform {
+
+namespace {
+
+// MUTEX_ALL_ACCESS: the access that the mailbox mutex is opened with.
+constexpr DWORD kMutexAllAccess = 0x1F0001;
+static_assert(kMutexAllAccess == MUTEX_ALL_ACCESS);
+
+UINT AnsiCodePage(CodePage codePage) {
+    return codePage == CodePage::Thread ? CP_THREAD_ACP : CP_ACP;
+}
+
+} // namespace
+
+Os& DefaultOs() {
+    static Win32Os os;
+    return os;
+}
+
+CpuidRegs Win32Os::Cpuid(uint32_t leaf, uint32_t subleaf) {
+    int regs[4] = {0, 0, 0, 0};
+    __cpuidex(regs, static_cast<int>(leaf), static_cast<int>(subleaf));
+    CpuidRegs r;
+    r.eax = static_cast<uint32_t>(regs[0]);
+    r.ebx = static_cast<uint32_t>(regs[1]);
+    r.ecx = static_cast<uint32_t>(regs[2]);
+    r.edx = static_cast<uint32_t>(regs[3]);
+    return r;
+}
+
+Handle Win32Os::OpenMutex(const std::wstring& name) {
+    return ::OpenMutexW(kMutexAllAccess, FALSE, name.c_str());
+}
+
+WaitResult Win32Os::WaitForSingleObject(Handle mutex, uint32_t timeoutMs) {
+    switch (::WaitForSingleObject(mutex, timeoutMs)) {
+    case WAIT_OBJECT_0:
+        return WaitResult::Signaled;
+    case WAIT_ABANDONED:
+        return WaitResult::Abandoned;
+    case WAIT_TIMEOUT:
+        return WaitResult::Timeout;
+    default:
+        return WaitResult::Failed;
+    }
+}
+
+bool Win32Os::ReleaseMutex(Handle mutex) {
+    return ::ReleaseMutex(mutex) != FALSE;
+}
+
+void Win32Os::CloseHandle(Handle handle) {
+    if (handle != nullptr) {
+        ::CloseHandle(handle);
+    }
+}
+
+bool Win32Os::GetProcessAffinityMask(uint64_t& mask) {
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &processMask, &systemMask)) {
+        return false;
+    }
+    mask = static_cast<uint64_t>(processMask);
+    return true;
+}
+
+bool Win32Os::SetProcessAffinityMask(uint64_t mask) {
+    return ::SetProcessAffinityMask(::GetCurrentProcess(), static_cast<DWORD_PTR>(mask)) != FALSE;
+}
+
+void Win32Os::Sleep(uint32_t milliseconds) {
+    ::Sleep(milliseconds);
+}
+
+ComInitResult Win32Os::CoInitialize() {
+    const HRESULT hr = ::CoInitialize(nullptr);
+    if (hr == S_OK) {
+        return ComInitResult::Ok;
+    }
+    if (hr == S_FALSE) {
+        return ComInitResult::AlreadyInitialized;
+    }
+    return ComInitResult::Refused;
+}
+
+void Win32Os::CoUninitialize() {
+    ::CoUninitialize();
+}
+
+std::unique_ptr<WmiLocator> Win32Os::CreateWmiLocator() {
+    IWbemLocator* locator = nullptr;
+    const HRESULT hr = ::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER,
+                                          IID_IWbemLocator, reinterpret_cast<void**>(&locator));
+    if (FAILED(hr) || locator == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<Win32WmiLocator>(locator);
+}
+
+BSTR Win32Os::SysAllocStringLen(const wchar_t* text, uint32_t length) {
+    return ::SysAllocStringLen(text, length);
+}
+
+void Win32Os::SysFreeString(BSTR text) {
+    ::SysFreeString(text);
+}
+
+std::wstring Win32Os::AnsiToWide(const std::string& text, CodePage codePage) {
+    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) {
+        return std::wstring();
+    }
+    const UINT cp = AnsiCodePage(codePage);
+    const int narrowLength = static_cast<int>(text.size());
+    const int wideLength = ::MultiByteToWideChar(cp, 0, text.data(), narrowLength, nullptr, 0);
+    if (wideLength <= 0) {
+        return std::wstring();
+    }
+    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
+    const int written =
+        ::MultiByteToWideChar(cp, 0, text.data(), narrowLength, wide.data(), wideLength);
+    wide.resize(written > 0 ? static_cast<size_t>(written) : 0);
+    return wide;
+}
+
+std::string Win32Os::WideToAnsi(const std::wstring& text, CodePage codePage) {
+    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) {
+        return std::string();
+    }
+    const UINT cp = AnsiCodePage(codePage);
+    const int wideLength = static_cast<int>(text.size());
+    const int narrowLength =
+        ::WideCharToMultiByte(cp, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (narrowLength <= 0) {
+        return std::string();
+    }
+    std::string narrow(static_cast<size_t>(narrowLength), '\0');
+    const int written = ::WideCharToMultiByte(cp, 0, text.data(), wideLength, narrow.data(),
+                                              narrowLength, nullptr, nullptr);
+    narrow.resize(written > 0 ? static_cast<size_t>(written) : 0);
+    return narrow;
+}
+
+bool Win32Os::FileExists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+wchar_t Win32Os::PathSeparator() {
+    return L'\\';
+}
+
+} // namespace platform
