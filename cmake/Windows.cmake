@@ -6,6 +6,21 @@
 # of the library's code.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
 
+# Every program and the DLL carry their C++ runtime, so that they run on a
+# bare Windows (or Wine) without MinGW's runtime DLLs.
+add_link_options(-static)
+
+# The DLL and the test programs side by side: a host finds quenmar.dll in its
+# own directory.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# The demo host is a POSIX program (dlopen).
+set(QUENMAR_BUILD_EXAMPLES OFF)
+
+# Test programs are listed when the tests run (under Wine), not at build time,
+# so that the DLL builds without Wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
 # --- tinyxml2 ---
 # Debian ships no MinGW build of tinyxml2: the Windows build compiles the
 # distribution's own sources (`apt-get source tinyxml2`, see .ci/windows.sh).
@@ -44,4 +59,18 @@ function(quenmar_add_win32_library)
     target_link_options(quenmar PRIVATE -static -static-libgcc -static-libstdc++)
     set_target_properties(quenmar PROPERTIES
         PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".lib")
+endfunction()
+
+# --- GoogleTest ---
+# Built for MinGW from the distribution's sources (package googletest).
+set(QUENMAR_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+function(quenmar_add_googletest)
+    if(NOT EXISTS "${QUENMAR_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt")
+        message(FATAL_ERROR "GoogleTest sources not found in ${QUENMAR_GOOGLETEST_SOURCE_DIR} "
+            "(Debian package googletest)")
+    endif()
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    add_subdirectory(${QUENMAR_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
+        EXCLUDE_FROM_ALL SYSTEM)
 endfunction()

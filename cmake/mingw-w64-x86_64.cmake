@@ -14,8 +14,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test executables run under Wine.
+# Test programs run under Wine, each within a time limit.
 find_program(QUENMAR_WINE NAMES wine wine64)
-if(QUENMAR_WINE)
+find_program(QUENMAR_TIMEOUT NAMES timeout)
+if(QUENMAR_WINE AND QUENMAR_TIMEOUT)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUENMAR_TIMEOUT} --kill-after=10 600 ${QUENMAR_WINE})
+elseif(QUENMAR_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUENMAR_WINE})
 endif()

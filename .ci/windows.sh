@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The Windows DLL: cross-builds quenmar.dll and the test programs with
+# MinGW-w64, checks the DLL's export table and runs the tests under Wine.
+#
+#   bash .ci/windows.sh          build, then run every Windows test under Wine
+#   bash .ci/windows.sh build    build only: build-win/bin/quenmar.dll, build-win/quenmar.lib
+#
+# Installs what it needs from Debian's packages (without recommends) when it
+# is missing. QUENMAR_WIN_BUILD_DIR overrides the build directory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=${1:-all}
+case "$mode" in
+all | build) ;;
+*)
+    echo "usage: $0 [all|build]" >&2
+    exit 2
+    ;;
+esac
+build_dir=${QUENMAR_WIN_BUILD_DIR:-build-win}
+jobs=$(nproc 2>/dev/null || echo 4)
+if ((jobs > 6)); then jobs=6; fi
+
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+
+# --- Packages ---
+packages=(cmake make g++-mingw-w64-x86-64-posix googletest llvm dpkg-dev xz-utils)
+if [[ $mode == all ]]; then
+    packages+=(wine wine64)
+fi
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if ((${#missing[@]})); then
+    echo "== installing ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+fi
+
+# --- tinyxml2 sources ---
+# Debian has no MinGW build of tinyxml2; its source package is compiled into
+# the DLL. It is fetched with apt from the source indexes of the machine's own
+# package sources, kept apart from the system's apt state.
+deps_dir="$PWD/$build_dir/deps"
+tinyxml2_dir="$deps_dir/tinyxml2"
+if [[ ! -f $tinyxml2_dir/tinyxml2.cpp ]]; then
+    echo "== fetching the tinyxml2 source package"
+    apt_dir="$deps_dir/apt"
+    rm -rf "$apt_dir" "$tinyxml2_dir"
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources.list.d" "$deps_dir/src"
+    : >"$apt_dir/sources.list"
+    if [[ -f /etc/apt/sources.list ]]; then
+        sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' /etc/apt/sources.list \
+            >>"$apt_dir/sources.list"
+    fi
+    for f in /etc/apt/sources.list.d/*.list; do
+        [[ -f $f ]] || continue
+        sed -nE 's/^[[:space:]]*deb[[:space:]]+/deb-src /p' "$f" >>"$apt_dir/sources.list"
+    done
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [[ -f $f ]] || continue
+        sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/sources.list.d/$(basename "$f")"
+    done
+    apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list"
+        -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+        -o "Dir::State::Lists=$apt_dir/lists"
+        -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
+        -o "APT::Sandbox::User=root")
+    timeout 600 apt-get "${apt_opts[@]}" update -qq
+    (cd "$deps_dir/src" && timeout 600 apt-get "${apt_opts[@]}" source -qq --download-only tinyxml2)
+    dsc=$(ls "$deps_dir"/src/tinyxml2_*.dsc | head -n 1)
+    dpkg-source --no-check -x "$dsc" "$tinyxml2_dir" >/dev/null
+fi
+
+# --- Build ---
+echo "== MinGW-w64 build of quenmar.dll and the test programs"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    -DQUENMAR_TINYXML2_SOURCE_DIR="$tinyxml2_dir" >/dev/null
+cmake --build "$build_dir" -j"$jobs"
+
+# The export table is checked in every mode (ctest would need Wine to list the
+# test programs).
+readobj=$(command -v llvm-readobj || ls /usr/bin/llvm-readobj-* 2>/dev/null | head -n 1)
+cmake -DLIBRARY="$build_dir/bin/quenmar.dll" -DREADOBJ="$readobj" \
+    -P tests/CheckDllExports.cmake
+echo "== built $build_dir/bin/quenmar.dll and $build_dir/quenmar.lib"
+if [[ $mode == build ]]; then
+    exit 0
+fi
+
+# --- Tests under Wine ---
+# A fresh prefix per run, no display, no debugger (a crash must not exit 0),
+# no Mono or Gecko installers, a persistent server started before the prefix
+# is built, a time limit on every Wine command, and the server stopped and the
+# prefix removed however the run ends. Wine's output goes to files only: its
+# background processes would otherwise hold a pipe open.
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+log_dir=$(mktemp -d)
+cleanup() {
+    timeout 60 wineserver -k >/dev/null 2>&1 </dev/null || true
+    timeout 60 wineserver -w >/dev/null 2>&1 </dev/null || true
+    rm -rf "$WINEPREFIX" "$log_dir"
+}
+trap cleanup EXIT
+
+echo "== Wine prefix"
+timeout 120 wineserver -p >"$log_dir/wineserver.log" 2>&1 </dev/null
+if ! timeout 600 wine wineboot.exe -i >"$log_dir/wineboot.log" 2>&1 </dev/null; then
+    tr -d '\r' <"$log_dir/wineboot.log"
+    echo "wineboot failed" >&2
+    exit 1
+fi
+
+echo "== Windows tests under Wine"
+set +e
+timeout 3000 ctest --test-dir "$build_dir" -j"$jobs" --timeout 300 --output-on-failure \
+    >"$log_dir/ctest.raw" 2>&1 </dev/null
+rc=$?
+set -e
+tr -d '\r' <"$log_dir/ctest.raw" >"$log_dir/ctest.log"
+cat "$log_dir/ctest.log"
+
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log_dir/ctest.log" |
+    tail -n 1 || true)
+if [[ $rc -ne 0 ]]; then
+    echo "Windows tests failed (ctest exit code $rc)" >&2
+    exit 1
+fi
+if [[ ! $summary =~ ^100%\ tests\ passed,\ 0\ tests\ failed\ out\ of\ ([0-9]+) ]] ||
+    ((BASH_REMATCH[1] == 0)); then
+    echo "Windows tests: no passing summary from ctest (${summary:-none})" >&2
+    exit 1
+fi
+echo "== Windows tests passed under Wine"
