@@ -13,6 +13,7 @@
 #include "detect/SocketNames.h"
 #include "support/FakeOs.h"
 #include "support/SmbiosTables.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -57,14 +58,10 @@ constexpr wchar_t kNs[] = L"ROOT\\WMI";
 class BoardSocketLookupTest : public ::testing::Test {
 protected:
     BoardSocketLookupTest() {
-        char pattern[] = "/tmp/quenmar-board-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        dir = made;
-        wdir = std::wstring(dir.begin(), dir.end());
+        dir = tempDir.path.string();
+        wdir = tempDir.Wide();
         os.CoInitialize();
     }
-    ~BoardSocketLookupTest() override { std::filesystem::remove_all(dir); }
 
     std::wstring MapPath() const { return wdir + L"/CCD_MB.xml"; }
 
@@ -88,6 +85,7 @@ protected:
     std::wstring Lookup() { return Lookup(wdir.c_str()); }
 
     fake::FakeOs os;
+    testing_support::TempDir tempDir{"quenmar-board-"};
     std::string dir;
     std::wstring wdir;
 };

@@ -26,6 +26,7 @@
 #include "intel/SkyLakeCPU_X.h"
 #include "support/LibraryFixture.h"
 #include "support/SmbiosTables.h"
+#include "support/TempDir.h"
 
 using namespace testing_support;
 
@@ -189,10 +190,10 @@ TEST_F(DetectionTest, InitialisationBuildsTheDetectedModel) {
 }
 
 TEST_F(DetectionTest, TheBoardsSocketReachesTheFactory) {
-    char pattern[] = "/tmp/quenmar-detect-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    const std::wstring wdir(dir.begin(), dir.end());
+    const testing_support::TempDir tempDir("quenmar-detect-");
+    ASSERT_FALSE(tempDir.path.empty());
+    const std::string dir = tempDir.path.string();
+    const std::wstring wdir = tempDir.Wide();
     std::ofstream(dir + "/CCD_MB.xml", std::ios::binary)
         << "<Boards><CPU><CPUChip s=\"SP3r2\"><MBID t=\"All\">X399 Q123</MBID></CPUChip>"
            "</CPU></Boards>";
@@ -209,7 +210,6 @@ TEST_F(DetectionTest, TheBoardsSocketReachesTheFactory) {
     ASSERT_EQ(CPUInitialization(wdir.c_str(), machine.Table()), 1);
     EXPECT_TRUE(Is<IvyBridgeCPU>(CurrentModel()));
     CPURelease();
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DetectionTest, WithoutATableNothingIsReadOrBuilt) {
