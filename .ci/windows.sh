@@ -122,6 +122,11 @@ if ! timeout 600 wine wineboot.exe -i >"$log_dir/wineboot.log" 2>&1 </dev/null; 
     exit 1
 fi
 
+# Wine's desktop process ends a moment after the last program that used it,
+# and every program that initialises COM then waits seconds for a new one: a
+# windowless program kept running holds it for the whole run.
+timeout 3600 wine notepad.exe >"$log_dir/keeper.log" 2>&1 </dev/null &
+
 echo "== Windows tests under Wine"
 set +e
 timeout 3000 ctest --test-dir "$build_dir" -j"$jobs" --timeout 300 --output-on-failure \

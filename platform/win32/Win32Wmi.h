@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// A property value as the OS layer hands it on: the variant type, the 8 bytes
+// of the value union, the text of a VT_BSTR and the elements of a byte array.
+void ToOsVariant(const VARIANT& in, Variant& out);
+
 class Win32WmiClassObject : public WmiClassObject {
 public:
     explicit Win32WmiClassObject(IWbemClassObject* object) : m_object(object) {}

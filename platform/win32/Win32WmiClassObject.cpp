@@ -31,8 +31,9 @@ void CopyByteArray(SAFEARRAY* array, std::vector<uint8_t>& bytes) {
     ::SafeArrayUnaccessData(array);
 }
 
-// The VARIANT as the OS layer hands it on.
-void ConvertVariant(VARIANT& in, Variant& out) {
+} // namespace
+
+void ToOsVariant(const VARIANT& in, Variant& out) {
     out = Variant();
     out.vt = V_VT(&in);
     static_assert(sizeof(V_I8(&in)) == sizeof(out.bits));
@@ -48,8 +49,6 @@ void ConvertVariant(VARIANT& in, Variant& out) {
     }
 }
 
-} // namespace
-
 Win32WmiClassObject::~Win32WmiClassObject() {
     m_object->Release();
 }
@@ -64,7 +63,7 @@ bool Win32WmiClassObject::Get(const std::wstring& property, Variant& value) {
         return false;
     }
     try {
-        ConvertVariant(v, value);
+        ToOsVariant(v, value);
     } catch (...) {
         ::VariantClear(&v);
         throw;
