@@ -220,6 +220,11 @@ std::vector<ParseCase> ParseCases() {
         {"skips a structure without strings",
          fake::Concat({fake::SmbiosStructure(4, 0x0004, {1, 2, 3, 4}, {}), kBoardA}), true, 0x0200,
          "Board A", "Maker"},
+        // The pair search begins after the formatted area, not inside it: a
+        // last formatted byte of 0 does not start the pair.
+        {"skips a structure whose formatted area ends in 0",
+         fake::Concat({fake::SmbiosStructure(4, 0x0004, {1, 2, 3, 0}, {}), kBoardA}), true, 0x0200,
+         "Board A", "Maker"},
         // An empty string ends a set: what follows the pair is the next structure.
         {"empty string ends the set",
          fake::Concat({Raw({1, 4, 0x01, 0x00, 'a', 0, 0}), kBoardA, Raw({'x', 0, 0})}), true,
