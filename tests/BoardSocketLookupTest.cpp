@@ -239,6 +239,24 @@ TEST_F(BoardSocketLookupTest, MapFileCases) {
     }
 }
 
+TEST_F(BoardSocketLookupTest, TextsComeThroughTheThreadsCodePageThePathThroughTheSystems) {
+    SetProduct("RV-B450");
+    WriteMap(Map("<CPUChip Socket=\"AM4\"><MBID Scope=\"All\">X370 B450</MBID></CPUChip>"));
+    EXPECT_EQ(Lookup(), L"AM4");
+    std::vector<std::string> toWide;
+    std::vector<std::string> toNarrow;
+    for (const std::string& c : os.Conversions()) {
+        (c.rfind("AnsiToWide(", 0) == 0 ? toWide : toNarrow).push_back(c);
+    }
+    const std::vector<std::string> narrow = {"WideToAnsi(System," + dir + "/CCD_MB.xml)"};
+    EXPECT_EQ(toNarrow, narrow);
+    // The product first, then the map file's attribute values and texts.
+    const std::vector<std::string> wide = {"AnsiToWide(Thread,RV-B450)", "AnsiToWide(Thread,AM4)",
+                                           "AnsiToWide(Thread,All)",
+                                           "AnsiToWide(Thread,X370 B450)"};
+    EXPECT_EQ(toWide, wide);
+}
+
 TEST_F(BoardSocketLookupTest, MissingProductStringGivesTheEmptyBoardId) {
     fake::AddSmbiosTable(os, fake::BaseboardStructure(1, "Maker", ""));
     WriteMap(Map("<CPUChip Socket=\"AM5\"><MBID Scope=\"All\"></MBID></CPUChip>"));

@@ -21,6 +21,10 @@ std::string Narrow(const std::wstring& text) {
     return out;
 }
 
+std::string CodePageName(platform::CodePage codePage) {
+    return codePage == platform::CodePage::Thread ? "Thread" : "System";
+}
+
 std::wstring Lower(const std::wstring& text) {
     std::wstring out = text;
     std::transform(out.begin(), out.end(), out.begin(),
@@ -395,7 +399,8 @@ void FakeOs::SysFreeString(BSTR text) {
     platform::DefaultOs().SysFreeString(text);
 }
 
-std::wstring FakeOs::AnsiToWide(const std::string& text, platform::CodePage) {
+std::wstring FakeOs::AnsiToWide(const std::string& text, platform::CodePage codePage) {
+    m_conversions.push_back("AnsiToWide(" + CodePageName(codePage) + "," + text + ")");
     std::wstring out;
     for (unsigned char c : text) {
         out.push_back(static_cast<wchar_t>(c));
@@ -403,11 +408,12 @@ std::wstring FakeOs::AnsiToWide(const std::string& text, platform::CodePage) {
     return out;
 }
 
-std::string FakeOs::WideToAnsi(const std::wstring& text, platform::CodePage) {
+std::string FakeOs::WideToAnsi(const std::wstring& text, platform::CodePage codePage) {
     std::string out;
     for (wchar_t c : text) {
         out.push_back(static_cast<uint32_t>(c) < 0x100 ? static_cast<char>(c) : '?');
     }
+    m_conversions.push_back("WideToAnsi(" + CodePageName(codePage) + "," + out + ")");
     return out;
 }
 

@@ -92,7 +92,8 @@ public:
     void AddWmiClass(const std::wstring& ns, const std::wstring& className);
     WmiFailures& WmiFail() { return m_wmiFailures; }
 
-    // Text conversions: by default bytes map to code points one to one.
+    // Text conversions: bytes map to code points one to one, whatever the
+    // code page; each conversion is recorded (Conversions()).
     // File-system entries that exist (files or directories).
     void AddFile(const std::wstring& path) { m_files.insert(path); }
     void SetPathSeparator(wchar_t separator) { m_separator = separator; }
@@ -103,6 +104,9 @@ public:
 
     // --- Record ---
     const std::vector<std::string>& Calls() const { return m_calls; }
+    // Every text conversion, in order, apart from Calls():
+    // "AnsiToWide(Thread|System,text)" and "WideToAnsi(Thread|System,text)".
+    const std::vector<std::string>& Conversions() const { return m_conversions; }
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
     void ClearCalls() { m_calls.clear(); }
     uint64_t VirtualTimeMs() const { return m_virtualTimeMs; }
@@ -147,6 +151,7 @@ private:
     int CurrentProcessor() const;
 
     std::vector<std::string> m_calls;
+    std::vector<std::string> m_conversions;
     std::map<std::tuple<uint32_t, uint32_t>, platform::CpuidRegs> m_cpuid;
     std::map<std::tuple<int, uint32_t, uint32_t>, platform::CpuidRegs> m_cpuidOn;
     std::map<std::wstring, int> m_mutexes; // name -> id
