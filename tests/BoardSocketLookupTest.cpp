@@ -207,6 +207,10 @@ std::vector<MapCase> MapCases() {
          "<CPUChip Socket=\"AM4\"><MBID Scope=\"All\">B450</MBID></CPUChip>",
          L"FM2", ""},
         {"no root element", "<!-- nothing -->", L"", "RV-B450", true},
+        {"a root of any name",
+         "<!-- map --><Sockets><CPU><CPUChip Socket=\"AM4\"><MBID Scope=\"All\">B450</MBID>"
+         "</CPUChip></CPU></Sockets>",
+         L"AM4", "RV-B450", true},
         {"root is the CPU element",
          "<CPU><CPUChip Socket=\"AM4\"><MBID Scope=\"All\">B450</MBID></CPUChip></CPU>", L"",
          "RV-B450", true},
