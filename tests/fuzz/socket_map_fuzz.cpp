@@ -15,6 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fake::FakeOs os;
+    os.ClearCalls(); // the record of one input at a time
     const char* text = reinterpret_cast<const char*>(data);
     const void* newline = std::memchr(text, '\n', size < 17 ? size : 17);
     std::wstring boardId;

@@ -108,7 +108,11 @@ public:
     // "AnsiToWide(Thread|System,text)" and "WideToAnsi(Thread|System,text)".
     const std::vector<std::string>& Conversions() const { return m_conversions; }
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
-    void ClearCalls() { m_calls.clear(); }
+    // Forgets the calls and the conversions recorded so far.
+    void ClearCalls() {
+        m_calls.clear();
+        m_conversions.clear();
+    }
     uint64_t VirtualTimeMs() const { return m_virtualTimeMs; }
     const std::vector<uint32_t>& WaitTimeouts() const { return m_waitTimeouts; }
     int MutexReleases() const { return m_mutexReleases; }
