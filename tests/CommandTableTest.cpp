@@ -13,7 +13,7 @@ using namespace testing_support;
 namespace {
 
 struct Stored {
-    u32 infoItem = kNoInfoItem;
+    u32 infoItem = 13; // what every request but GetCPUInfo stores
     u32 arg1 = 0;
     u8 byteArg1 = 0;
     u32 arg2 = 0;
@@ -77,7 +77,12 @@ void ExpectUntouched() {
     EXPECT_EQ(g_u2, 0xDEADBEEF);
     EXPECT_EQ(g_u3, 0xDEADBEEF);
     EXPECT_EQ(g_f1, -1.0f);
+    EXPECT_EQ(g_f2, -1.0f);
+    EXPECT_EQ(g_d, -1.0);
     EXPECT_EQ(g_b, 0xEE);
+    EXPECT_EQ(g_table[0], 0xEE);
+    EXPECT_EQ(g_table[31], 0xEE);
+    EXPECT_EQ(g_text, nullptr);
 }
 
 std::vector<Case> Cases() {
@@ -468,6 +473,83 @@ TEST_F(CommandTableTest, NeutralBodiesHandOutWhatEarlierRequestsLeft) {
     EXPECT_EQ(a, t);
     EXPECT_EQ(b, 2u);
     EXPECT_EQ(c, 3u);
+}
+
+// Without a model the exports hand out the block's results as they stand, so
+// each one shows which result field it copies: a request that carried its
+// value in another field than the host's other requests expect would slip
+// through the table above, whose operations write and read the same field.
+TEST_F(CommandTableTest, TablelessRequestsCopyOutTheirOwnResultFields) {
+    EXPECT_EQ(CPUInitialization(L"/dir", nullptr), 0);
+    CommandBlock& b = g_commandBlock;
+    b.result1 = 11;
+    b.result2 = 22;
+    b.result3 = 33;
+    b.result4 = 44;
+    b.floatResult1 = 5.5f;
+    b.floatResult2 = 6.5f;
+    b.doubleResult = 7.25;
+    b.byteResult = 0x81;
+    for (int i = 0; i < 32; ++i) {
+        b.turboRatios[i] = static_cast<u8>(100 + i);
+        b.atomTurboRatios[i] = static_cast<u8>(200 + i);
+    }
+    // A text with a NUL inside: the BSTR takes the text's whole length.
+    b.infoText = std::wstring(L"Core\0i9", 7);
+
+    struct Row {
+        const char* name;
+        std::function<void()> request;
+        std::function<void()> check;
+    };
+    const Row rows[] = {
+        {"GetCPUInfo", [] { GetCPUInfo(&g_text, 1); },
+         [] { EXPECT_EQ(TakeBstr(g_text), std::wstring(L"Core\0i9", 7)); }},
+        {"GetCPUTurboRatio", [] { GetCPUTurboRatio(&g_u1, g_table); },
+         [] {
+             EXPECT_EQ(g_u1, 11u);
+             ExpectTable(100);
+         }},
+        {"GetCPUMaxMinRatio", [] { GetCPUMaxMinRatio(&g_f1, &g_f2); },
+         [] {
+             EXPECT_EQ(g_f1, 5.5f);
+             EXPECT_EQ(g_f2, 6.5f);
+         }},
+        {"GetCPUMutilper", [] { GetCPUMutilper(&g_f1); }, [] { EXPECT_EQ(g_f1, 5.5f); }},
+        {"GetRingMutilper", [] { GetRingMutilper(&g_f1); }, [] { EXPECT_EQ(g_f1, 5.5f); }},
+        {"GetRingsetMutilper", [] { GetRingsetMutilper(&g_f1); }, [] { EXPECT_EQ(g_f1, 5.5f); }},
+        {"GetMailBoxData", [] { GetMailBoxData(1, 2, 0, &g_u1); }, [] { EXPECT_EQ(g_u1, 44u); }},
+        {"GetMailBoxOffsetData", [] { GetMailBoxOffsetData(1, &g_u1); },
+         [] { EXPECT_EQ(g_u1, 44u); }},
+        {"GetCPUCoreTemp", [] { GetCPUCoreTemp(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
+        {"GetCPUCoreTempTjmax", [] { GetCPUCoreTempTjmax(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
+        {"GetCPUsetMutilper", [] { GetCPUsetMutilper(&g_f1); }, [] { EXPECT_EQ(g_f1, 5.5f); }},
+        {"GetCoreClock", [] { GetCoreClock(&g_d); }, [] { EXPECT_EQ(g_d, 7.25); }},
+        {"AMD_READ_SMU", [] { AMD_READ_SMU(&g_u1, 0x100, 0); }, [] { EXPECT_EQ(g_u1, 44u); }},
+        {"GetAPUFrequency", [] { GetAPUFrequency(&g_f1); }, [] { EXPECT_EQ(g_f1, 5.5f); }},
+        {"GetCoreNum", [] { GetCoreNum(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
+        {"bAM3Plus", [] { bAM3Plus(&g_b); }, [] { EXPECT_EQ(g_b, 0x81); }},
+        {"GetTDP", [] { GetTDP(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
+        {"GetPowerLimit", [] { GetPowerLimit(&g_u1, &g_u2, &g_u3); },
+         [] {
+             EXPECT_EQ(g_u1, 11u);
+             EXPECT_EQ(g_u2, 22u);
+             EXPECT_EQ(g_u3, 33u);
+         }},
+        {"GetCurrentLimit", [] { GetCurrentLimit(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
+        {"GetTVBFreqClip", [] { GetTVBFreqClip(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
+        {"GetCPUPerCoreRatio", [] { GetCPUPerCoreRatio(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
+        {"GetAtomTurboRatio", [] { GetAtomTurboRatio(g_table); }, [] { ExpectTable(200); }},
+        {"bX3DCPU", [] { bX3DCPU(&g_b); }, [] { EXPECT_EQ(g_b, 0x81); }},
+        {"SetPowerLimit copies nothing", [] { SetPowerLimit(1, 2, 3); }, ExpectUntouched},
+        {"ChangPSate copies nothing", [] { ChangPSate(); }, ExpectUntouched},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Poison();
+        row.request();
+        row.check();
+    }
 }
 
 TEST_F(CommandTableTest, AnUnknownCommandCallsNothing) {

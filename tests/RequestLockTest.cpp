@@ -2,7 +2,9 @@
 // threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 #include "controller/Controller.h"
@@ -70,6 +72,108 @@ TEST_F(RequestLockTest, ACallFromATableFunctionHasNoEffectAndDoesNotDeadlock) {
     machine.SetMsr(0x19C, 43, 0);
     GetCPUCoreTemp(&outer);
     EXPECT_EQ(outer, 43u);
+}
+
+// Every one of the 44 exports, called from inside a table function, is turned
+// away: an export that did not take the request lock would store its command
+// or parameters, run an operation or write an output here.
+TEST_F(RequestLockTest, EveryExportCalledFromATableFunctionHasNoEffect) {
+    EXPECT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
+    auto* model = new TableReadingModel(machine.Table());
+    InstallModel(model);
+    model->m_coreCount = 8;
+    model->m_threadCount = 16;
+    model->m_atomThreads = 4;
+    model->m_performanceCoreMap[0] = 1;
+    model->retU32 = 7;
+    machine.SetMsr(0x19C, 42, 0);
+
+    u32 u[6];
+    float f[2];
+    double d = -1.0;
+    u8 b = 0xEE;
+    u8 table[64];
+    BSTR text = nullptr;
+    std::fill(std::begin(u), std::end(u), 0xDEADBEEF);
+    std::fill(std::begin(f), std::end(f), -1.0f);
+    std::fill(std::begin(table), std::end(table), u8{0xEE});
+    u8 innerInit = 0xEE;
+    bool inside = false;
+    machine.SetHook([&](const sim::Access&) {
+        if (inside) {
+            return;
+        }
+        inside = true;
+        innerInit = CPUInitialization(L"/other", nullptr);
+        GetCPUInfo(&text, 1);
+        GetCPUCoreAndThread(&u[0], &u[1]);
+        GetCoreNum(&u[0]);
+        GetCurrentCPUInfo(table);
+        GetHmpCPUInfo(&u[0], &u[1], &u[2], &u[3], &u[4], &u[5]);
+        bAM3Plus(&b);
+        bX3DCPU(&b);
+        GetCPUMutilper(&f[0]);
+        GetCPUsetMutilper(&f[0]);
+        SetCPUMutilper(45.0f, 1, 1);
+        GetCPUMaxMinRatio(&f[0], &f[1]);
+        GetCPUTurboRatio(&u[0], table);
+        SetCPUTurboRatio(1, 50);
+        GetAtomTurboRatio(table);
+        SetCPUAtomTurboRatio(1, 40);
+        GetCPUPerCoreRatio(&u[0]);
+        GetRingMutilper(&f[0]);
+        GetRingsetMutilper(&f[0]);
+        SetRingMutilper(40.0f);
+        SetPB0Ratio(40.0f);
+        SetPB1Ratio(40.0f);
+        SetPB2Ratio(40.0f);
+        ChangPSate();
+        GetCoreClock(&d);
+        GetAPUFrequency(&f[0]);
+        SetCPUEIST(1);
+        SetCPUTurboBoost(1);
+        GetPowerLimit(&u[0], &u[1], &u[2]);
+        SetPowerLimit(1, 2, 3);
+        GetTDP(&u[0]);
+        GetCurrentLimit(&u[0]);
+        SetCurrentLimit(100);
+        GetTVBFreqClip(&u[0]);
+        SetTVBFreqClip(1);
+        GetCPUCoreTemp(&u[0]);
+        GetCPUCoreTempTjmax(&u[0]);
+        GetMailBoxData(1, 2, 1, &u[0]);
+        SetMailBoxData(1, 2, 3, 1);
+        GetMailBoxOffsetData(1, &u[0]);
+        SetMailBoxOffsetData(1, 2);
+        AMD_READ_SMU(&u[0], 0x100, 1);
+        AMD_WRITE_SMU(0x100, 1, 2);
+        CPURelease();
+    });
+    u32 outer = 0;
+    GetCPUCoreTemp(&outer);
+    EXPECT_EQ(outer, 42u);
+
+    EXPECT_EQ(innerInit, 0);
+    EXPECT_TRUE(model->calls.empty()) << model->calls.front();
+    EXPECT_EQ(g_controller->m_command, CMD_GET_CPU_CORE_TEMP);
+    const CommandBlock& block = g_commandBlock;
+    EXPECT_EQ(block.infoItem, 13u);
+    EXPECT_EQ(block.arg1 | block.arg2 | block.arg3 | block.arg4 | block.arg5 | block.arg6, 0u);
+    EXPECT_EQ(block.byteArg1 | block.byteArg2, 0);
+    EXPECT_EQ(block.floatArg, 0.0f);
+    for (u32 x : u) {
+        EXPECT_EQ(x, 0xDEADBEEF);
+    }
+    EXPECT_EQ(f[0], -1.0f);
+    EXPECT_EQ(f[1], -1.0f);
+    EXPECT_EQ(d, -1.0);
+    EXPECT_EQ(b, 0xEE);
+    for (u8 x : table) {
+        EXPECT_EQ(x, 0xEE);
+    }
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(g_cpu, model) << "the inner CPURelease had no effect";
+    EXPECT_EQ(machine.ReleaseCount(), 0);
 }
 
 TEST_F(RequestLockTest, RequestsFromTwoThreadsNeverInterleave) {
