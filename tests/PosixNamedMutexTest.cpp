@@ -1,4 +1,5 @@
 // The posix backend's named mutex against other processes and threads.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -23,6 +26,26 @@ using testing_support::Pipe;
 using testing_support::Receive;
 using testing_support::RunInChild;
 using testing_support::Send;
+
+namespace {
+
+// Seconds added to the wall clock as this test program reads it; 0 except
+// while a test plays a change of the system time.
+std::atomic<time_t> g_wallClockShift{0};
+
+} // namespace
+
+// The program's clock_gettime: the C library's, with the wall clock moved by
+// g_wallClockShift. Every other clock reads as it is.
+extern "C" int clock_gettime(clockid_t clock, timespec* ts) noexcept {
+    using Real = int (*)(clockid_t, timespec*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "clock_gettime"));
+    const int rc = real(clock, ts);
+    if (rc == 0 && clock == CLOCK_REALTIME) {
+        ts->tv_sec += g_wallClockShift.load();
+    }
+    return rc;
+}
 
 namespace {
 
@@ -157,6 +180,32 @@ TEST_F(NamedMutexTest, ThreadThatEndsOwningItLeavesItAbandoned) {
     std::thread([&] { threadWait = m_os.WaitForSingleObject(h, 5); }).join();
     ASSERT_EQ(threadWait, WaitResult::Signaled);
     EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Abandoned);
+    EXPECT_TRUE(m_os.ReleaseMutex(h));
+    m_os.CloseHandle(h);
+}
+
+// A wait lasts its timeout whatever the wall clock says: the system time set
+// back by an hour neither ends it at once nor (the other way) makes it an
+// hour longer.
+TEST_F(NamedMutexTest, ATimedWaitIsNotMovedByTheWallClock) {
+    ASSERT_TRUE(platform::CreateNamedMutex(m_name));
+    Handle h = m_os.OpenMutex(m_name);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled);
+
+    WaitResult otherWait = WaitResult::Signaled;
+    std::chrono::steady_clock::duration waited{};
+    std::thread([&] {
+        g_wallClockShift = -3600;
+        const auto start = std::chrono::steady_clock::now();
+        otherWait = m_os.WaitForSingleObject(h, 200);
+        waited = std::chrono::steady_clock::now() - start;
+        g_wallClockShift = 0;
+    }).join();
+    EXPECT_EQ(otherWait, WaitResult::Timeout);
+    EXPECT_GE(waited, std::chrono::milliseconds(190));
+    EXPECT_LT(waited, std::chrono::seconds(60));
+
     EXPECT_TRUE(m_os.ReleaseMutex(h));
     m_os.CloseHandle(h);
 }

@@ -15,9 +15,36 @@
 
 #include "platform/posix/PosixSharedMutex.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define QUENMAR_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUENMAR_TSAN 1
+#endif
+#endif
+#ifdef QUENMAR_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace platform {
 
 namespace {
+
+// pthread_mutex_clocklock on the monotonic clock. ThreadSanitizer follows the
+// other pthread lock calls but not this one, so it is told of the lock here.
+int LockUntil(pthread_mutex_t* mutex, const timespec& deadline) {
+#ifdef QUENMAR_TSAN
+    __tsan_mutex_pre_lock(mutex, __tsan_mutex_try_lock);
+    const int rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    const bool locked = rc == 0 || rc == EOWNERDEAD;
+    __tsan_mutex_post_lock(
+        mutex,
+        locked ? __tsan_mutex_try_lock : __tsan_mutex_try_lock | __tsan_mutex_try_lock_failed, 0);
+    return rc;
+#else
+    return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+#endif
+}
 
 constexpr uint32_t INFINITE_WAIT = 0xFFFFFFFF;
 
@@ -169,17 +196,17 @@ WaitResult PosixNamedMutex::Wait(Handle handle, uint32_t timeoutMs) {
     if (timeoutMs == INFINITE_WAIT) {
         rc = pthread_mutex_lock(mutex);
     } else {
-        // A process-shared robust mutex waits against the wall clock; a
-        // change of the clock during the wait moves its end.
+        // The deadline is on the monotonic clock, so that a change of the
+        // wall clock during the wait neither ends it early nor stretches it.
         timespec deadline;
-        clock_gettime(CLOCK_REALTIME, &deadline);
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
         deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
         deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
         if (deadline.tv_nsec >= 1000000000L) {
             deadline.tv_sec += 1;
             deadline.tv_nsec -= 1000000000L;
         }
-        rc = pthread_mutex_timedlock(mutex, &deadline);
+        rc = LockUntil(mutex, deadline);
     }
     switch (rc) {
     case 0:
