@@ -20,6 +20,9 @@
 
 #include "platform/Os.h"
 
+// <windows.h> would turn the fake's CreateMutex into CreateMutexW.
+#undef CreateMutex
+
 namespace fake {
 
 // A WMI instance: property name -> value; a property that is absent, or
