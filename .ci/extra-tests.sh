@@ -3,3 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/fuzz.sh
+bash .ci/windows.sh
