@@ -109,7 +109,7 @@ std::unique_ptr<WmiLocator> Win32Os::CreateWmiLocator() {
     if (FAILED(hr) || locator == nullptr) {
         return nullptr;
     }
-    return std::make_unique<Win32WmiLocator>(locator);
+    return AdoptComPointer<Win32WmiLocator>(locator);
 }
 
 BSTR Win32Os::SysAllocStringLen(const wchar_t* text, uint32_t length) {

@@ -6,9 +6,22 @@
 
 #include <wbemidl.h>
 
+#include <memory>
+
 #include "platform/Os.h"
 
 namespace platform {
+
+// Hands a COM interface pointer to its new owner; when the owner cannot be
+// allocated, the reference is released before the exception goes on.
+template <typename Owner, typename Interface> std::unique_ptr<Owner> AdoptComPointer(Interface* p) {
+    try {
+        return std::make_unique<Owner>(p);
+    } catch (...) {
+        p->Release();
+        throw;
+    }
+}
 
 // A property value as the OS layer hands it on: the variant type, the 8 bytes
 // of the value union, the text of a VT_BSTR and the elements of a byte array.

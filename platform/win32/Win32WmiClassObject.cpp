@@ -22,13 +22,16 @@ void CopyByteArray(SAFEARRAY* array, std::vector<uint8_t>& bytes) {
         return;
     }
     const size_t count = static_cast<size_t>(static_cast<int64_t>(upper) - lower + 1);
+    // The copy is allocated before the array is locked: a failed allocation
+    // must not leave the array locked, or VariantClear could not free it.
+    std::vector<uint8_t> copy(count);
     void* data = nullptr;
     if (FAILED(::SafeArrayAccessData(array, &data))) {
         return;
     }
-    const auto* first = static_cast<const uint8_t*>(data);
-    bytes.assign(first, first + count);
+    std::memcpy(copy.data(), data, count);
     ::SafeArrayUnaccessData(array);
+    bytes.swap(copy);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ bool Win32WmiEnumerator::Next(uint32_t timeoutMs, std::unique_ptr<WmiClassObject
         }
         return false;
     }
-    object = std::make_unique<Win32WmiClassObject>(instance);
+    object = AdoptComPointer<Win32WmiClassObject>(instance);
     return true;
 }
 

@@ -18,7 +18,7 @@ std::unique_ptr<WmiServices> Win32WmiLocator::ConnectServer(const std::wstring& 
         }
         return nullptr;
     }
-    return std::make_unique<Win32WmiServices>(services);
+    return AdoptComPointer<Win32WmiServices>(services);
 }
 
 } // namespace platform

@@ -26,7 +26,7 @@ std::unique_ptr<WmiEnumerator> Win32WmiServices::CreateInstanceEnum(const std::w
         }
         return nullptr;
     }
-    return std::make_unique<Win32WmiEnumerator>(enumerator);
+    return AdoptComPointer<Win32WmiEnumerator>(enumerator);
 }
 
 } // namespace platform
