@@ -129,11 +129,10 @@ timeout 3600 wine notepad.exe >"$log_dir/keeper.log" 2>&1 </dev/null &
 
 echo "== Windows tests under Wine"
 set +e
-# Wine now and then fails to start a test program at all (the run ends at
-# once, without a line of output); such a start is tried again, up to three
-# runs in all. A test that really fails fails all three.
+# A test program that Wine fails to start at all is run again by the
+# emulator (cmake/wine-run.sh); a test that ran and failed is not repeated.
 timeout 3000 ctest --test-dir "$build_dir" -j"$jobs" --timeout 300 --output-on-failure \
-    --repeat until-pass:3 >"$log_dir/ctest.raw" 2>&1 </dev/null
+    >"$log_dir/ctest.raw" 2>&1 </dev/null
 rc=$?
 set -e
 tr -d '\r' <"$log_dir/ctest.raw" >"$log_dir/ctest.log"

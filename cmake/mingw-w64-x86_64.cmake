@@ -14,11 +14,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run under Wine, each within a time limit.
+# Test programs run under Wine, each within a time limit; a run that Wine
+# fails to start is tried again (wine-run.sh).
 find_program(QUENMAR_WINE NAMES wine wine64)
 find_program(QUENMAR_TIMEOUT NAMES timeout)
-if(QUENMAR_WINE AND QUENMAR_TIMEOUT)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUENMAR_TIMEOUT} --kill-after=10 600 ${QUENMAR_WINE})
+find_program(QUENMAR_BASH NAMES bash)
+if(QUENMAR_WINE AND QUENMAR_TIMEOUT AND QUENMAR_BASH)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        ${QUENMAR_BASH} ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${QUENMAR_TIMEOUT} ${QUENMAR_WINE})
 elseif(QUENMAR_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUENMAR_WINE})
 endif()
