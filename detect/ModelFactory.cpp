@@ -11,6 +11,7 @@
 #include "amd/SP3r2.h"
 #include "amd/SP3r3.h"
 #include "controller/Controller.h"
+#include "detect/SocketNames.h"
 #include "intel/AlderLakeCPU.h"
 #include "intel/ArrowLakeCPU.h"
 #include "intel/HaswellCPU.h"
@@ -63,12 +64,12 @@ struct SocketRow {
 
 // Compared exactly and case-sensitively, in this order.
 constexpr std::array<SocketRow, 6> kSocketModels = {{
-    {L"AM3", Make<AM3PlusCPU>},
-    {L"FM2", Make<FM2APU>},
-    {L"AM4", Make<AM4APU>},
-    {L"AM5", Make<AM5APU>},
-    {L"SP3r2", Make<SP3r2>},
-    {L"SP3r3", Make<SP3r3>},
+    {SOCKET_AM3, Make<AM3PlusCPU>},
+    {SOCKET_FM2, Make<FM2APU>},
+    {SOCKET_AM4, Make<AM4APU>},
+    {SOCKET_AM5, Make<AM5APU>},
+    {SOCKET_SP3R2, Make<SP3r2>},
+    {SOCKET_SP3R3, Make<SP3r3>},
 }};
 
 u32 Leaf1Eax() {

@@ -14,7 +14,7 @@ AlderLakeCPU::AlderLakeCPU(const HwAccessTable* hwTable) {
     AlderLakeCPU::GetHybridCoreInfo(&m_performanceCoresByDeviceId, &m_atomCoresByDeviceId,
                                     &m_performanceCores, &m_performanceThreads, &m_atomCores,
                                     &m_atomThreads);
-    m_isRefresh = intel::QueryRefreshPart(m_hwTable);
+    m_isRefresh = intel::QueryRefreshPart(*this);
 }
 
 std::wstring AlderLakeCPU::GetCPUInfo(int item) {

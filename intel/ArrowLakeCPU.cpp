@@ -14,7 +14,7 @@ ArrowLakeCPU::ArrowLakeCPU(const HwAccessTable* hwTable) {
     ArrowLakeCPU::GetHybridCoreInfo(&m_performanceCoresByDeviceId, &m_atomCoresByDeviceId,
                                     &m_performanceCores, &m_performanceThreads, &m_atomCores,
                                     &m_atomThreads);
-    m_isRefresh = intel::QueryRefreshPart(m_hwTable);
+    m_isRefresh = intel::QueryRefreshPart(*this);
     // The table layout depends on the P-core count found above.
     u8 ratios[32] = {};
     GetCPUTurboRatio(ratios);

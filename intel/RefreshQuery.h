@@ -10,7 +10,8 @@ namespace intel {
 constexpr u32 REFRESH_QUERY_COMMAND = 0x80000301;
 
 // 1 when the firmware answers status 0 and data exactly 1, else 0. Serves
-// the AlderLakeCPU and ArrowLakeCPU constructors.
-u8 QueryRefreshPart(const HwAccessTable* table);
+// the AlderLakeCPU and ArrowLakeCPU constructors, which run the base class's
+// firmware-mailbox read steps themselves.
+u8 QueryRefreshPart(CPU& cpu);
 
 } // namespace intel
