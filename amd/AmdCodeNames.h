@@ -1,0 +1,34 @@
+// The code names of the AMD models (GetCPUInfo item 2) and the words that
+// operations search them for. These texts choose behaviour: an operation that
+// serves several generations asks its object for the code name (or its brand
+// or revision text) and picks its path by a case-sensitive substring test.
+// Every spelling of a code name or a searched word in the code is one of
+// these constants.
+#pragma once
+
+namespace amd::codename {
+
+// --- Code-name texts ---
+inline constexpr wchar_t kBristolRidge[] = L"Bristol Ridge";
+inline constexpr wchar_t kSummitRidge[] = L"Summit Ridge";
+inline constexpr wchar_t kPinnacleRidge[] = L"Pinnacle Ridge";
+inline constexpr wchar_t kRavenRidge[] = L"Raven Ridge";
+inline constexpr wchar_t kPicasso[] = L"Picasso";
+inline constexpr wchar_t kRenoir[] = L"Renoir";
+inline constexpr wchar_t kMatisse[] = L"Matisse";
+inline constexpr wchar_t kVermeer[] = L"Vermeer";
+inline constexpr wchar_t kCezanne[] = L"Cezanne";
+inline constexpr wchar_t kRaphael[] = L"Raphael";
+inline constexpr wchar_t kPhoenix[] = L"Phoenix";
+inline constexpr wchar_t kGranite[] = L"Granite";
+inline constexpr wchar_t kThreadripper[] = L"Threadripper";
+inline constexpr wchar_t kCastlePeak[] = L"Castle Peak";
+// The code name of a signature that no row names.
+inline constexpr wchar_t kUnknown[] = L"Unknow";
+
+// --- Words searched in a code-name text (a full code name where the word is
+// the whole name: kPicasso, kMatisse, kVermeer, kGranite) ---
+inline constexpr wchar_t kWordBristol[] = L"Bristol";
+inline constexpr wchar_t kWordRaven[] = L"Raven";
+
+} // namespace amd::codename
