@@ -3,6 +3,7 @@
 
 #include "intel/HybridTopology.h"
 #include "intel/HybridTurboRatios.h"
+#include "intel/IntelCodeNames.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
 #include "intel/RefreshQuery.h"
@@ -30,7 +31,13 @@ void AlderLakeCPU::GetAtomTurboRatio(u8 ratios[32]) {
 }
 
 void AlderLakeCPU::SetCPUAtomTurboRatio(int index, u8 ratio) {
-    CPU::SetCPUAtomTurboRatio(index, ratio);
+    SetCPUEIST(0);
+    // Raptor Lake parts group their atom cores by four, Alder Lake parts
+    // count them one by one.
+    const bool groupsOfFour = intel::CodeNameContains(*this, intel::codename::kWordRaptorLake);
+    intel::WriteAtomTurboRatio(
+        *this, groupsOfFour ? intel::kAtomGroupsOfFour : intel::kAtomGroupsOfOne, index, ratio);
+    SetCPUEIST(1);
 }
 
 void AlderLakeCPU::GetHybridCoreInfo(u32* performanceCoresByDeviceId, u32* atomCoresByDeviceId,

@@ -34,7 +34,9 @@ void ArrowLakeCPU::GetAtomTurboRatio(u8 ratios[32]) {
 }
 
 void ArrowLakeCPU::SetCPUAtomTurboRatio(int index, u8 ratio) {
-    CPU::SetCPUAtomTurboRatio(index, ratio);
+    SetCPUEIST(0);
+    intel::WriteAtomTurboRatio(*this, intel::kAtomGroupsOfFour, index, ratio);
+    SetCPUEIST(1);
 }
 
 void ArrowLakeCPU::GetHybridCoreInfo(u32* performanceCoresByDeviceId, u32* atomCoresByDeviceId,

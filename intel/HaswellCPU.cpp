@@ -1,8 +1,11 @@
 // HaswellCPU: construction and the operations it performs its own way.
 #include "intel/HaswellCPU.h"
 
+#include "cpu/ReadMsrPair.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
+#include "intel/IntelTurboRatios.h"
+#include "intel/TurboGroupExpansion.h"
 
 HaswellCPU::HaswellCPU(const HwAccessTable* hwTable) {
     m_hwTable = hwTable;
@@ -15,7 +18,13 @@ std::wstring HaswellCPU::GetCPUInfo(int item) {
 }
 
 u32 HaswellCPU::GetCPUTurboRatio(u8 ratios[32]) {
-    return CPU::GetCPUTurboRatio(ratios);
+    // Eight entries; the maximum comes from the mailbox only.
+    ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
+    const intel::RegisterBytes bytes = intel::SplitRegisterBytes(m_msrLow, m_msrHigh);
+    for (int i = 0; i < 8; ++i) {
+        ratios[i] = bytes.byte[i];
+    }
+    return intel::ReadMailboxMaxRatio(*this);
 }
 
 void HaswellCPU::SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) {

@@ -1,8 +1,12 @@
 // HaswellCPU_EP: construction and the operations it performs its own way.
 #include "intel/HaswellCPU_EP.h"
 
+#include "cpu/ReadMsrPair.h"
+#include "intel/IntelCodeNames.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
+#include "intel/IntelTurboRatios.h"
+#include "intel/TurboGroupExpansion.h"
 
 HaswellCPU_EP::HaswellCPU_EP(const HwAccessTable* hwTable) {
     m_hwTable = hwTable;
@@ -15,14 +19,58 @@ std::wstring HaswellCPU_EP::GetCPUInfo(int item) {
 }
 
 u32 HaswellCPU_EP::GetCPUTurboRatio(u8 ratios[32]) {
-    return CPU::GetCPUTurboRatio(ratios);
+    // Twenty entries from three registers: 1 to 8, 9 to 16 and 17 to 20
+    // active cores; the last one holds for the rest of the table.
+    ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
+    const intel::RegisterBytes first = intel::SplitRegisterBytes(m_msrLow, m_msrHigh);
+    ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT1, &m_msrLow, &m_msrHigh);
+    const intel::RegisterBytes second = intel::SplitRegisterBytes(m_msrLow, m_msrHigh);
+    ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT2, &m_msrLow, &m_msrHigh);
+    const intel::RegisterBytes third = intel::SplitRegisterBytes(m_msrLow, m_msrHigh);
+    for (int i = 0; i < 8; ++i) {
+        ratios[i] = first.byte[i];
+        ratios[8 + i] = second.byte[i];
+    }
+    for (int i = 16; i < 32; ++i) {
+        ratios[i] = third.byte[i < 20 ? i - 16 : 3];
+    }
+    return intel::BoardOrMailboxMaxRatio(*this);
 }
 
 void HaswellCPU_EP::SetCPUTurboRatio(int index, u8 ratio) {
-    CPU::SetCPUTurboRatio(index, ratio);
+    // Entries 1 to 8 in MSR 0x1AD, 9 to 16 in MSR 0x1AE (present only on
+    // parts with more than eight cores). Each register is written back even
+    // when the index lies outside it.
+    const u32 entry = static_cast<u32>(index);
+    SetCPUEIST(0);
+    ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
+    intel::ReplaceScratchRatioByte(*this, entry, ratio);
+    m_hwTable->WriteMsr(intel::MSR_TURBO_RATIO_LIMIT, m_msrLow, m_msrHigh);
+    if (m_coreCount > 8) {
+        ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT1, &m_msrLow, &m_msrHigh);
+        if (entry >= 8) {
+            intel::ReplaceScratchRatioByte(*this, entry - 8, ratio);
+        }
+        m_hwTable->WriteMsr(intel::MSR_TURBO_RATIO_LIMIT1, m_msrLow, m_msrHigh);
+    }
+    SetCPUEIST(1);
 }
 
-void HaswellCPU_EP::SetCPUMutilper(float, u8, u8) {}
+void HaswellCPU_EP::SetCPUMutilper(float ratio, u8 altPath, u8) {
+    if (!intel::MultiplierFits(ratio)) {
+        return;
+    }
+    if (altPath != 0) {
+        intel::WritePhysicalMultiplier(*this, ratio);
+        return;
+    }
+    intel::WritePerfCtlRatio(*this, ratio);
+    // Broadwell-E takes the requested ratio as its maximum too.
+    if (intel::CodeNameContains(*this, intel::codename::kWordBroadwellE)) {
+        RunOcMailboxSequence(
+            [&] { intel::WriteMailboxMaxRatio(*this, intel::TruncatedMultiplier(ratio)); });
+    }
+}
 
 float HaswellCPU_EP::GetCPUsetMutilper() {
     return intel::HaswellGetCPUsetMutilper(*this);

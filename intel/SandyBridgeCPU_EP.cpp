@@ -1,8 +1,20 @@
 // SandyBridgeCPU_EP: construction and the operations it performs its own way.
 #include "intel/SandyBridgeCPU_EP.h"
 
+#include <cstdint>
+
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
+
+namespace {
+
+// The multiplier register in PCI configuration space that the alternative
+// path writes: bus 0xFF, device 0x0A, function 0, offset 0xD8.
+constexpr u8 ALT_MULTIPLIER_BUS = 0xFF;
+constexpr u8 ALT_MULTIPLIER_DEVICE = 0x0A;
+constexpr u32 ALT_MULTIPLIER_OFFSET = 0xD8;
+
+} // namespace
 
 SandyBridgeCPU_EP::SandyBridgeCPU_EP(const HwAccessTable* hwTable) {
     m_hwTable = hwTable;
@@ -14,7 +26,19 @@ std::wstring SandyBridgeCPU_EP::GetCPUInfo(int item) {
     return CPU::GetCPUInfo(item);
 }
 
-void SandyBridgeCPU_EP::SetCPUMutilper(float, u8, u8) {}
+void SandyBridgeCPU_EP::SetCPUMutilper(float ratio, u8 altPath, u8) {
+    if (!intel::MultiplierFits(ratio)) {
+        return;
+    }
+    if (altPath != 0) {
+        // The low 32 bits of the ratio truncated to a 64-bit integer.
+        const int64_t value = static_cast<int64_t>(ratio);
+        m_hwTable->WritePciConfig(ALT_MULTIPLIER_BUS, ALT_MULTIPLIER_DEVICE, 0,
+                                  ALT_MULTIPLIER_OFFSET, static_cast<u32>(value), PciAccessCode);
+        return;
+    }
+    intel::WritePerfCtlRatio(*this, ratio);
+}
 
 float SandyBridgeCPU_EP::GetCPUsetMutilper() {
     return intel::SandyBridgeGetCPUsetMutilper(*this);

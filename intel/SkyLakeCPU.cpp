@@ -1,8 +1,10 @@
 // SkyLakeCPU: construction and the operations it performs its own way.
 #include "intel/SkyLakeCPU.h"
 
+#include "intel/IntelCodeNames.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
+#include "intel/IntelTurboRatios.h"
 
 SkyLakeCPU::SkyLakeCPU(const HwAccessTable* hwTable) {
     m_hwTable = hwTable;
@@ -15,10 +17,29 @@ std::wstring SkyLakeCPU::GetCPUInfo(int item) {
 }
 
 u32 SkyLakeCPU::GetCPUTurboRatio(u8 ratios[32]) {
-    return CPU::GetCPUTurboRatio(ratios);
+    return intel::FlatOrGroupedTurboRatio(*this, m_coreCountCopy, ratios);
 }
 
-void SkyLakeCPU::SetCPUMutilper(float, u8, u8) {}
+void SkyLakeCPU::SetCPUMutilper(float ratio, u8, u8) {
+    if (!intel::MultiplierFits(ratio)) {
+        return;
+    }
+    const u32 oneCoreRatio = intel::ReadOneCoreTurboRatio(*this);
+    intel::WritePerfCtlRatio(*this, ratio);
+    using namespace intel::codename;
+    // Coffee, Comet and Rocket Lake take the one-core turbo ratio as their
+    // maximum; Comet and Rocket Lake also need the feature bits.
+    if (intel::CodeNameContains(*this, kWordCoffee) || intel::CodeNameContains(*this, kWordComet) ||
+        intel::CodeNameContains(*this, kWordRocket)) {
+        RunOcMailboxSequence([&] {
+            intel::WriteMailboxMaxRatio(*this, oneCoreRatio);
+            if (intel::CodeNameContains(*this, kWordComet) ||
+                intel::CodeNameContains(*this, kWordRocket)) {
+                intel::SetMailboxMultiplierFeatureBits(*this);
+            }
+        });
+    }
+}
 
 float SkyLakeCPU::GetCPUsetMutilper() {
     return intel::HaswellGetCPUsetMutilper(*this);

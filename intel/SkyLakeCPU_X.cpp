@@ -1,8 +1,10 @@
 // SkyLakeCPU_X: construction and the operations it performs its own way.
 #include "intel/SkyLakeCPU_X.h"
 
+#include "intel/IntelCodeNames.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
+#include "intel/IntelTurboRatios.h"
 
 SkyLakeCPU_X::SkyLakeCPU_X(const HwAccessTable* hwTable) {
     m_hwTable = hwTable;
@@ -15,10 +17,26 @@ std::wstring SkyLakeCPU_X::GetCPUInfo(int item) {
 }
 
 u32 SkyLakeCPU_X::GetCPUTurboRatio(u8 ratios[32]) {
-    return CPU::GetCPUTurboRatio(ratios);
+    // Grouped whatever the core count.
+    intel::ReadGroupedTurboTable(*this, intel::MSR_TURBO_RATIO_LIMIT, intel::MSR_TURBO_RATIO_LIMIT1,
+                                 ratios);
+    return intel::BoardOrMailboxMaxRatio(*this);
 }
 
-void SkyLakeCPU_X::SetCPUMutilper(float, u8, u8) {}
+void SkyLakeCPU_X::SetCPUMutilper(float ratio, u8, u8) {
+    if (!intel::MultiplierFits(ratio)) {
+        return;
+    }
+    const u32 oneCoreRatio = intel::ReadOneCoreTurboRatio(*this);
+    intel::WritePerfCtlRatio(*this, ratio);
+    // Skylake-X and Cascade Lake take the one-core turbo ratio as their
+    // maximum.
+    using namespace intel::codename;
+    if (intel::CodeNameContains(*this, kWordSkyLakeX) ||
+        intel::CodeNameContains(*this, kWordCascadeLake)) {
+        RunOcMailboxSequence([&] { intel::WriteMailboxMaxRatio(*this, oneCoreRatio); });
+    }
+}
 
 float SkyLakeCPU_X::GetCPUsetMutilper() {
     return intel::HaswellGetCPUsetMutilper(*this);
