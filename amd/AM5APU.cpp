@@ -2,7 +2,36 @@
 #include "amd/AM5APU.h"
 
 #include "amd/AmdClocks.h"
+#include "amd/AmdCodeNames.h"
 #include "amd/AmdCoreCounts.h"
+#include "amd/AmdInfoText.h"
+#include "cpu/InfoText.h"
+
+namespace {
+
+// The CPUID leaf-1 signature with the model nibble and stepping cleared.
+constexpr u32 MODEL_GROUP_MASK = 0xFF0F00;
+constexpr u32 RAPHAEL_GROUP = 0xA60F00;
+constexpr u32 PHOENIX_GROUP = 0xA70F00;
+constexpr u32 GRANITE_GROUP = 0xB40F00;
+
+constexpr wchar_t INSTRUCTION_SETS[] =
+    L"MMX(+),SSE(1,2,3,4.1,4.2,4A),x86-64,AMD-V,AES,AVX(1,2,512F),FMA3,SHA";
+
+const wchar_t* CodeNameText() {
+    switch (platform::GetOs().Cpuid(1, 0).eax & MODEL_GROUP_MASK) {
+    case RAPHAEL_GROUP:
+        return amd::codename::kRaphael;
+    case PHOENIX_GROUP:
+        return amd::codename::kPhoenix;
+    case GRANITE_GROUP:
+        return amd::codename::kGranite;
+    default:
+        return amd::codename::kUnknown;
+    }
+}
+
+} // namespace
 
 AM5APU::AM5APU(const HwAccessTable* hwTable) {
     m_hwTable = hwTable;
@@ -11,7 +40,31 @@ AM5APU::AM5APU(const HwAccessTable* hwTable) {
 }
 
 std::wstring AM5APU::GetCPUInfo(int item) {
-    return CPU::GetCPUInfo(item);
+    std::wstring text;
+    if (amd::CommonInfoText(*this, item, amd::SampleMark::Append, text)) {
+        return text;
+    }
+    switch (item) {
+    case CPUInfoItem::CodeName:
+        return CodeNameText();
+    case CPUInfoItem::Socket:
+        return L"Socket AM5 (1718)";
+    case CPUInfoItem::ProcessNode:
+        return L"5 nm";
+    case CPUInfoItem::Revision:
+        return amd::SampleRevisionText(*this);
+    case CPUInfoItem::InstructionSets:
+        return INSTRUCTION_SETS;
+    case CPUInfoItem::L1DataCache:
+    case CPUInfoItem::L1InstructionCache:
+        return infotext::CountText(L"%d x 32 KBytes", amd::CacheCount(*this));
+    case CPUInfoItem::L2Cache:
+        return amd::L2CacheText(amd::CacheCount(*this));
+    case CPUInfoItem::L3Cache:
+        return amd::L3CacheText(amd::L3Column::Desktop);
+    default:
+        return text;
+    }
 }
 
 void AM5APU::GetCPUMaxMinRatio(float* max, float* min) {

@@ -25,10 +25,25 @@ inline constexpr wchar_t kThreadripper[] = L"Threadripper";
 inline constexpr wchar_t kCastlePeak[] = L"Castle Peak";
 // The code name of a signature that no row names.
 inline constexpr wchar_t kUnknown[] = L"Unknow";
+// Family 15h on AM3+ when the brand text does not name an FX part; also the
+// word searched in that brand text.
+inline constexpr wchar_t kFX[] = L"FX";
+// FM2/FM2+ when the brand text names neither the APU nor its graphics.
+inline constexpr wchar_t kAmdK15[] = L"AMD K15";
 
 // --- Words searched in a code-name text (a full code name where the word is
 // the whole name: kPicasso, kMatisse, kVermeer, kGranite) ---
 inline constexpr wchar_t kWordBristol[] = L"Bristol";
 inline constexpr wchar_t kWordRaven[] = L"Raven";
+
+// --- Words searched in a brand text ---
+// An engineering sample.
+inline constexpr wchar_t kWordSample[] = L"Sample";
+// The brand text's trademark mark and closing word, cut from AM3/AM3+ code names.
+inline constexpr wchar_t kWordTrademark[] = L"(tm)";
+inline constexpr wchar_t kWordProcessor[] = L"Processor";
+// The words before which an FM2/FM2+ brand text names its model.
+inline constexpr wchar_t kWordAPU[] = L"APU";
+inline constexpr wchar_t kWordRadeon[] = L"Radeon";
 
 } // namespace amd::codename

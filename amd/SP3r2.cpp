@@ -2,7 +2,9 @@
 #include "amd/SP3r2.h"
 
 #include "amd/AmdClocks.h"
+#include "amd/AmdCodeNames.h"
 #include "amd/AmdCoreCounts.h"
+#include "amd/AmdInfoText.h"
 #include "amd/ZenPStateReading.h"
 #include "amd/ZenPStateSetting.h"
 
@@ -13,7 +15,24 @@ SP3r2::SP3r2(const HwAccessTable* hwTable) {
 }
 
 std::wstring SP3r2::GetCPUInfo(int item) {
-    return CPU::GetCPUInfo(item);
+    std::wstring text;
+    if (amd::CommonInfoText(*this, item, amd::SampleMark::Append, text) ||
+        amd::ThreadripperInfoText(*this, item, text)) {
+        return text;
+    }
+    switch (item) {
+    case CPUInfoItem::CodeName:
+        return amd::codename::kThreadripper;
+    case CPUInfoItem::Socket:
+        return L"Socket SP3r2 (4094)";
+    case CPUInfoItem::ProcessNode:
+        // Family 17h model 08h is the 12 nm part.
+        return (platform::GetOs().Cpuid(1, 0).eax & 0xFF0FF0) == 0x800F80 ? L"12 nm" : L"14 nm";
+    case CPUInfoItem::L3Cache:
+        return amd::L3CacheText(amd::L3Column::SP3r2);
+    default:
+        return text;
+    }
 }
 
 void SP3r2::GetCPUMaxMinRatio(float* max, float* min) {

@@ -2,7 +2,9 @@
 #include "amd/SP3r3.h"
 
 #include "amd/AmdClocks.h"
+#include "amd/AmdCodeNames.h"
 #include "amd/AmdCoreCounts.h"
+#include "amd/AmdInfoText.h"
 #include "amd/ZenPStateReading.h"
 #include "amd/ZenPStateSetting.h"
 
@@ -13,7 +15,23 @@ SP3r3::SP3r3(const HwAccessTable* hwTable) {
 }
 
 std::wstring SP3r3::GetCPUInfo(int item) {
-    return CPU::GetCPUInfo(item);
+    std::wstring text;
+    if (amd::CommonInfoText(*this, item, amd::SampleMark::Append, text) ||
+        amd::ThreadripperInfoText(*this, item, text)) {
+        return text;
+    }
+    switch (item) {
+    case CPUInfoItem::CodeName:
+        return amd::codename::kCastlePeak;
+    case CPUInfoItem::Socket:
+        return L"Socket SP3r3 (4094)";
+    case CPUInfoItem::ProcessNode:
+        return L"7 nm";
+    case CPUInfoItem::L3Cache:
+        return amd::L3CacheText(amd::L3Column::SP3r3);
+    default:
+        return text;
+    }
 }
 
 void SP3r3::GetCPUMaxMinRatio(float* max, float* min) {
