@@ -5,6 +5,8 @@
 #include "amd/AmdCodeNames.h"
 #include "amd/AmdCoreCounts.h"
 #include "amd/AmdInfoText.h"
+#include "amd/ZenPStateReading.h"
+#include "amd/ZenPStateSetting.h"
 #include "cpu/InfoText.h"
 
 namespace {
@@ -157,11 +159,11 @@ std::wstring AM4APU::GetCPUInfo(int item) {
 }
 
 void AM4APU::GetCPUMaxMinRatio(float* max, float* min) {
-    CPU::GetCPUMaxMinRatio(max, min);
+    amd::AM4GetCPUMaxMinRatio(*this, max, min);
 }
 
 float AM4APU::GetCPUMutilper() {
-    return CPU::GetCPUMutilper();
+    return amd::AM4GetCPUMutilper(*this);
 }
 
 void AM4APU::GetCoreAndThreadCount(u32* cores, u32* threads) {
@@ -173,18 +175,20 @@ void AM4APU::GetCoreAndThreadCount(u32* cores, u32* threads) {
     }
 }
 
-void AM4APU::SetCPUMutilper(float, u8, u8) {}
+void AM4APU::SetCPUMutilper(float ratio, u8 altPath, u8) {
+    amd::AM4SetCPUMutilper(*this, ratio, altPath);
+}
 
 void AM4APU::SetPB1Ratio(float ratio) {
-    CPU::SetPB1Ratio(ratio);
+    amd::AM4SetPStateRatio(*this, 1, ratio);
 }
 
 void AM4APU::SetPB2Ratio(float ratio) {
-    CPU::SetPB2Ratio(ratio);
+    amd::AM4SetPStateRatio(*this, 2, ratio);
 }
 
 float AM4APU::GetCPUsetMutilper() {
-    return CPU::GetCPUsetMutilper();
+    return amd::AM4GetCPUsetMutilper(*this);
 }
 
 double AM4APU::GetCoreClock() {

@@ -5,6 +5,8 @@
 #include "amd/AmdCodeNames.h"
 #include "amd/AmdCoreCounts.h"
 #include "amd/AmdInfoText.h"
+#include "amd/ZenPStateReading.h"
+#include "amd/ZenPStateSetting.h"
 #include "cpu/InfoText.h"
 
 namespace {
@@ -68,29 +70,31 @@ std::wstring AM5APU::GetCPUInfo(int item) {
 }
 
 void AM5APU::GetCPUMaxMinRatio(float* max, float* min) {
-    CPU::GetCPUMaxMinRatio(max, min);
+    amd::AM5GetCPUMaxMinRatio(*this, max, min);
 }
 
 float AM5APU::GetCPUMutilper() {
-    return CPU::GetCPUMutilper();
+    return amd::AM5GetCPUMutilper(*this);
 }
 
 void AM5APU::GetCoreAndThreadCount(u32* cores, u32* threads) {
     amd::AM5GetCoreAndThreadCount(*this, cores, threads);
 }
 
-void AM5APU::SetCPUMutilper(float, u8, u8) {}
+void AM5APU::SetCPUMutilper(float ratio, u8 altPath, u8) {
+    amd::AM5SetCPUMutilper(*this, ratio, altPath);
+}
 
 void AM5APU::SetPB1Ratio(float ratio) {
-    CPU::SetPB1Ratio(ratio);
+    amd::AM5SetPStateRatio(*this, 1, ratio);
 }
 
 void AM5APU::SetPB2Ratio(float ratio) {
-    CPU::SetPB2Ratio(ratio);
+    amd::AM5SetPStateRatio(*this, 2, ratio);
 }
 
 float AM5APU::GetCPUsetMutilper() {
-    return CPU::GetCPUsetMutilper();
+    return amd::AM5GetCPUsetMutilper(*this);
 }
 
 double AM5APU::GetCoreClock() {

@@ -47,7 +47,9 @@ void SP3r2::GetCoreAndThreadCount(u32* cores, u32* threads) {
     amd::AM5GetCoreAndThreadCount(*this, cores, threads);
 }
 
-void SP3r2::SetCPUMutilper(float, u8, u8) {}
+void SP3r2::SetCPUMutilper(float ratio, u8 altPath, u8) {
+    amd::SP3r2SetCPUMutilper(*this, ratio, altPath);
+}
 
 void SP3r2::SetPB1Ratio(float ratio) {
     amd::SP3r2SetPB1Ratio(*this, ratio);

@@ -46,7 +46,9 @@ void SP3r3::GetCoreAndThreadCount(u32* cores, u32* threads) {
     amd::AM5GetCoreAndThreadCount(*this, cores, threads);
 }
 
-void SP3r3::SetCPUMutilper(float, u8, u8) {}
+void SP3r3::SetCPUMutilper(float ratio, u8, u8) {
+    amd::SP3r3SetCPUMutilper(*this, ratio);
+}
 
 void SP3r3::SetPB1Ratio(float ratio) {
     amd::SP3r2SetPB1Ratio(*this, ratio);

@@ -1,4 +1,4 @@
-// Zen P-state ratio readings shared by the SP3r2 and SP3r3 models.
+// Zen P-state ratio readings of the AM4APU, AM5APU, SP3r2 and SP3r3 models.
 // Each body serves the classes named beside it; their overrides delegate here.
 #pragma once
 
@@ -6,13 +6,31 @@
 
 namespace amd {
 
-// SP3r2, SP3r3.
+// AM4APU. Bristol Ridge: the family 15h range; else 63.75 and 8.0.
+void AM4GetCPUMaxMinRatio(CPU& cpu, float* max, float* min);
+// AM4APU. P-state command 0, then the current multiplier: the COFVID status
+// register on Bristol Ridge, else the status form of the P-state status.
+float AM4GetCPUMutilper(CPU& cpu);
+// AM4APU. Bristol Ridge: P-state 0, or with core performance boost P-state 1
+// or 2 by the boost-state count (bits 0 and 7 of the boost control cleared);
+// else the P-state form of P-state 0.
+float AM4GetCPUsetMutilper(CPU& cpu);
+
+// AM5APU. 80.0 and 8.0, with no register read.
+void AM5GetCPUMaxMinRatio(CPU& cpu, float* max, float* min);
+// AM5APU. P-state command 0, then the P-state status: the family 1Ah form on
+// Granite, else the plain form.
+float AM5GetCPUMutilper(CPU& cpu);
+// AM5APU. Granite: P-state 0's FID with the status register's divisor; else
+// the P-state form of P-state 0.
+float AM5GetCPUsetMutilper(CPU& cpu);
+
+// SP3r2, SP3r3. 63.75, and the firmware's lowest-multiplier codes rounded to
+// two decimals.
 void SP3r2GetCPUMaxMinRatio(CPU& cpu, float* max, float* min);
-
-// SP3r2, SP3r3.
+// SP3r2, SP3r3. P-state command 0, then the status form of the P-state status.
 float SP3r2GetCPUMutilper(CPU& cpu);
-
-// SP3r2, SP3r3.
+// SP3r2, SP3r3. The P-state form of P-state 0.
 float SP3r2GetCPUsetMutilper(CPU& cpu);
 
 } // namespace amd
