@@ -20,7 +20,7 @@ constexpr u32 FAMILY_1AH_FRACTION_MASK = 0x3F;
 constexpr u32 FIRST_DFS = 8;
 constexpr u32 LAST_DFS = 62; // the largest even code of the six-bit field
 constexpr float SEARCH_TRIAL_FID = 120.0f;
-constexpr float FID_LIMIT = 256.0f;       // FID field: bits 7:0
+constexpr float FID_LIMIT = 256.0f;          // FID field: bits 7:0
 constexpr float SMN_WORD_LIMIT = 4194304.0f; // 2^22: the replaced bits 21:0
 
 constexpr float VID_ZERO_ABOVE = 45.0f;
@@ -104,8 +104,8 @@ float Family1AhRatio(u32 fid, u32 divisor, u32 fraction) {
 
 float RoundToHundredths(float ratio) {
     char text[64];
-    const auto printed =
-        std::to_chars(text, text + sizeof text, static_cast<double>(ratio), std::chars_format::fixed, 2);
+    const auto printed = std::to_chars(text, text + sizeof text, static_cast<double>(ratio),
+                                       std::chars_format::fixed, 2);
     if (printed.ec != std::errc()) {
         return 0.0f;
     }
