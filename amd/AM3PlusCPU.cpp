@@ -4,9 +4,18 @@
 #include "amd/AmdCodeNames.h"
 #include "amd/AmdCoreCounts.h"
 #include "amd/AmdInfoText.h"
+#include "amd/Fam15hPState.h"
 #include "cpu/InfoText.h"
+#include "cpu/ReadMsrPair.h"
 
 namespace {
+
+// Reads a P-state definition into the scratch pair and writes it back with
+// the new FID and DID, the high half as read. No P-state command.
+void RewriteFidDid(CPU& cpu, u32 msr, amd::FidDid code) {
+    ReadMsrPair(cpu.m_hwTable, msr, &cpu.m_msrLow, &cpu.m_msrHigh);
+    cpu.m_hwTable->WriteMsr(msr, amd::PlaceFidDid(cpu.m_msrLow, code), cpu.m_msrHigh);
+}
 
 constexpr wchar_t INSTRUCTION_SETS_15H[] =
     L"MMX(+),SSE(1,2,3,3S,4.1,4.2,,4A),x86-64, AMD-V, AES, AVX, XOP";
@@ -118,29 +127,72 @@ std::wstring AM3PlusCPU::GetCPUInfo(int item) {
 }
 
 void AM3PlusCPU::GetCPUMaxMinRatio(float* max, float* min) {
-    CPU::GetCPUMaxMinRatio(max, min);
+    // The status register's high half stays in the scratch pair.
+    u32 low = 0;
+    ReadMsrPair(m_hwTable, amd::MSR_COFVID_STATUS, &low, &m_msrHigh);
+    const u32 maxFrequency = amd::CofvidMaxFrequencyField(m_msrHigh);
+    const u32 code = amd::Fam15hRatioCode(amd::ReadFam15hMaxRatioByte(*this));
+    *min = 4.0f;
+    // Half the firmware code, the remainder dropped.
+    *max = maxFrequency != 0 ? static_cast<float>(code >> 1) : 32.5f;
 }
 
 float AM3PlusCPU::GetCPUMutilper() {
-    return CPU::GetCPUMutilper();
+    u32 low = 0;
+    u32 high = 0;
+    ReadMsrPair(m_hwTable, amd::MSR_COFVID_STATUS, &low, &high);
+    return amd::Am3FidDidRatio(low);
 }
 
 void AM3PlusCPU::GetCoreAndThreadCount(u32* cores, u32* threads) {
     amd::AM3PlusGetCoreAndThreadCount(*this, cores, threads);
 }
 
-void AM3PlusCPU::SetCPUMutilper(float, u8, u8) {}
+void AM3PlusCPU::SetCPUMutilper(float ratio, u8, u8) {
+    amd::FidDid code;
+    if (ratio == -1.0f || !amd::Am3FidDidForRatio(ratio, amd::Am3Step::Double, &code)) {
+        return;
+    }
+    // The target is the first P-state that is not a boost state; the command
+    // before the change names the P-state just above it.
+    u32 target = amd::MSR_PSTATE_DEF_0;
+    u32 command = 1;
+    if (amd::HasCorePerformanceBoost()) {
+        const u32 boostStates = amd::BoostStateCount(amd::ReadBoostControl(*this));
+        target = amd::MSR_PSTATE_DEF_0 + (boostStates > 1 ? 2 : 1);
+        command = boostStates > 1 ? 3 : 2;
+    }
+    amd::WritePStateCommand(*this, command);
+    RewriteFidDid(*this, target, code);
+    amd::WritePStateCommand(*this, 1);
+}
 
 void AM3PlusCPU::SetPB0Ratio(float ratio) {
-    CPU::SetPB0Ratio(ratio);
+    amd::FidDid code;
+    if (ratio == -1.0f || !amd::Am3FidDidForRatio(ratio, amd::Am3Step::Single, &code)) {
+        return;
+    }
+    RewriteFidDid(*this, amd::MSR_PSTATE_DEF_0, code);
 }
 
 void AM3PlusCPU::SetPB1Ratio(float ratio) {
-    CPU::SetPB1Ratio(ratio);
+    amd::FidDid code;
+    if (ratio == -1.0f || !amd::Am3FidDidForRatio(ratio, amd::Am3Step::Single, &code)) {
+        return;
+    }
+    RewriteFidDid(*this, amd::MSR_PSTATE_DEF_0 + 1, code);
 }
 
 float AM3PlusCPU::GetCPUsetMutilper() {
-    return CPU::GetCPUsetMutilper();
+    u32 msr = amd::MSR_PSTATE_DEF_0;
+    if (amd::HasCorePerformanceBoost()) {
+        const u32 boostStates = amd::BoostStateCount(amd::ReadBoostControl(*this));
+        msr = amd::MSR_PSTATE_DEF_0 + (boostStates > 1 ? 2 : 1);
+    }
+    u32 low = 0;
+    u32 high = 0;
+    ReadMsrPair(m_hwTable, msr, &low, &high);
+    return amd::Am3FidDidRatio(low);
 }
 
 u32 AM3PlusCPU::GetCoreNum() {

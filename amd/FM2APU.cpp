@@ -5,9 +5,54 @@
 #include "amd/AmdCodeNames.h"
 #include "amd/AmdCoreCounts.h"
 #include "amd/AmdInfoText.h"
+#include "amd/Fam15hPState.h"
+#include "amd/Fam15hPStateReading.h"
 #include "cpu/InfoText.h"
+#include "cpu/ReadFirmwareByte.h"
+#include "cpu/ReadMsrPair.h"
 
 namespace {
+
+// The firmware keeps a ratio code and a VID code (with a fallback byte taken
+// when the VID byte reads 0xFF) for the boost state and P-states 0 to 2.
+enum FirmwareState { BoostState = 0, PState0 = 1, PState1 = 2, PState2 = 3 };
+constexpr u8 FW_RATIO_CODE[] = {0xAA, 0xAC, 0xAD, 0xAE};
+constexpr u8 FW_VID_CODE[] = {0xBA, 0xBC, 0xBD, 0xBE};
+constexpr u8 FW_VID_CODE_FALLBACK[] = {0xCA, 0xCC, 0xCD, 0xCE};
+
+// Reads the codes of the states first..last: every ratio code, then every
+// VID code.
+void ReadFirmwareStates(CPU& cpu, FirmwareState first, FirmwareState last,
+                        amd::Fam15hVidState states[4]) {
+    for (int s = first; s <= last; ++s) {
+        states[s].ratioCode =
+            amd::Fam15hRatioCode(ReadFirmwareByte(cpu.m_hwTable, FW_RATIO_CODE[s]));
+    }
+    for (int s = first; s <= last; ++s) {
+        states[s].vidCode = amd::ReadFam15hVidByte(cpu, FW_VID_CODE[s], FW_VID_CODE_FALLBACK[s]);
+    }
+}
+
+// The new low half of a P-state definition: FID and DID replaced, and the VID
+// code of the choice over `compared` (in order) when it gives one.
+u32 NewLowHalf(u32 low, amd::FidDid code, float ratio, const amd::Fam15hVidState states[4],
+               const FirmwareState* compared, size_t count) {
+    amd::Fam15hVidState list[4];
+    for (size_t i = 0; i < count; ++i) {
+        list[i] = states[compared[i]];
+    }
+    u32 result = amd::PlaceFidDid(low, code);
+    u8 vid = 0;
+    if (amd::Fm2ChooseVid(ratio, list, count, states[PState0].ratioCode, states[PState0].vidCode,
+                          &vid)) {
+        result = amd::PlaceVid(result, vid);
+    }
+    return result;
+}
+
+void ReadPState(CPU& cpu, u32 pstate) {
+    ReadMsrPair(cpu.m_hwTable, amd::MSR_PSTATE_DEF_0 + pstate, &cpu.m_msrLow, &cpu.m_msrHigh);
+}
 
 // FM2+ parts: family 15h models 30h and 38h.
 constexpr u32 MODEL_MASK = 0xFF0FF0;
@@ -79,33 +124,121 @@ std::wstring FM2APU::GetCPUInfo(int item) {
 }
 
 void FM2APU::GetCPUMaxMinRatio(float* max, float* min) {
-    CPU::GetCPUMaxMinRatio(max, min);
+    amd::FM2GetCPUMaxMinRatio(*this, max, min);
 }
 
 float FM2APU::GetCPUMutilper() {
-    return CPU::GetCPUMutilper();
+    return amd::FM2GetCPUMutilper(*this);
 }
 
 void FM2APU::GetCoreAndThreadCount(u32* cores, u32* threads) {
     amd::AM3PlusGetCoreAndThreadCount(*this, cores, threads);
 }
 
-void FM2APU::SetCPUMutilper(float, u8, u8) {}
+void FM2APU::SetCPUMutilper(float ratio, u8, u8) {
+    amd::FidDid code;
+    if (ratio == -1.0f || !amd::Fm2FidDidForRatio(ratio, &code)) {
+        return;
+    }
+    // The target is the P-state of the boost-state count; a boost-control
+    // register that reads 0 counts as 2 boost states.
+    u32 target = 0;
+    u32 boostControl = 0;
+    if (amd::HasCorePerformanceBoost()) {
+        boostControl = amd::ReadBoostControl(*this);
+        amd::WriteBoostControl(*this, boostControl & amd::BOOST_CONTROL_KEEP_MASK);
+        target = boostControl != 0 ? amd::BoostStateCount(boostControl) : 2;
+    }
+    amd::Fam15hVidState states[4];
+    ReadFirmwareStates(*this, BoostState, PState2, states);
+
+    ReadPState(*this, target);
+    const u32 targetLow = m_msrLow;
+    ReadPState(*this, 0);
+    if (target > 1 || boostControl == 0) {
+        ReadPState(*this, 1);
+    }
+    if (target > 2) {
+        ReadPState(*this, 2);
+    }
+
+    static constexpr FirmwareState kFromThree[] = {BoostState, PState2, PState1, PState0};
+    static constexpr FirmwareState kFromTwo[] = {BoostState, PState1, PState0};
+    static constexpr FirmwareState kFromOne[] = {BoostState, PState0};
+    u32 low = 0;
+    if (target >= 3) {
+        low = NewLowHalf(targetLow, code, ratio, states, kFromThree, 4);
+    } else if (target == 2 || boostControl == 0) {
+        low = NewLowHalf(targetLow, code, ratio, states, kFromTwo, 3);
+    } else if (target == 1) {
+        low = NewLowHalf(targetLow, code, ratio, states, kFromOne, 2);
+    } else {
+        // No boost state counted in a programmed register: the VID stays.
+        low = amd::PlaceFidDid(targetLow, code);
+    }
+    // The high half is that of the last definition read.
+    m_hwTable->WriteMsr(amd::MSR_PSTATE_DEF_0 + target, low, m_msrHigh);
+    amd::WritePStateCommand(*this, 1);
+}
 
 void FM2APU::SetPB0Ratio(float ratio) {
-    CPU::SetPB0Ratio(ratio);
+    amd::FidDid code;
+    if (ratio == -1.0f || !amd::Fm2FidDidForRatio(ratio, &code)) {
+        return;
+    }
+    amd::Fam15hVidState states[4];
+    ReadFirmwareStates(*this, PState0, PState0, states);
+    ReadPState(*this, 0);
+    static constexpr FirmwareState kCompared[] = {PState0};
+    m_hwTable->WriteMsr(amd::MSR_PSTATE_DEF_0,
+                        NewLowHalf(m_msrLow, code, ratio, states, kCompared, 1), m_msrHigh);
 }
 
 void FM2APU::SetPB1Ratio(float ratio) {
-    CPU::SetPB1Ratio(ratio);
+    amd::FidDid code;
+    if (ratio == -1.0f || !amd::Fm2FidDidForRatio(ratio, &code)) {
+        return;
+    }
+    amd::Fam15hVidState states[4];
+    ReadFirmwareStates(*this, PState0, PState1, states);
+    ReadPState(*this, 1);
+    const u32 targetLow = m_msrLow;
+    ReadPState(*this, 0);
+    // Written with P-state 0's high half.
+    static constexpr FirmwareState kCompared[] = {PState1, PState0};
+    m_hwTable->WriteMsr(amd::MSR_PSTATE_DEF_0 + 1,
+                        NewLowHalf(targetLow, code, ratio, states, kCompared, 2), m_msrHigh);
 }
 
 void FM2APU::SetPB2Ratio(float ratio) {
-    CPU::SetPB2Ratio(ratio);
+    amd::FidDid code;
+    if (ratio == -1.0f || !amd::Fm2FidDidForRatio(ratio, &code)) {
+        return;
+    }
+    amd::Fam15hVidState states[4];
+    ReadFirmwareStates(*this, PState0, PState2, states);
+    ReadPState(*this, 2);
+    const u32 targetLow = m_msrLow;
+    ReadPState(*this, 1);
+    ReadPState(*this, 0);
+    // Written with P-state 0's high half.
+    static constexpr FirmwareState kCompared[] = {PState2, PState1, PState0};
+    m_hwTable->WriteMsr(amd::MSR_PSTATE_DEF_0 + 2,
+                        NewLowHalf(targetLow, code, ratio, states, kCompared, 3), m_msrHigh);
 }
 
 float FM2APU::GetCPUsetMutilper() {
-    return CPU::GetCPUsetMutilper();
+    // P-state 0, or with core performance boost the P-state of the
+    // boost-state count (2 when the register reads 0).
+    u32 pstate = 0;
+    if (amd::HasCorePerformanceBoost()) {
+        const u32 boostControl = amd::ReadBoostControl(*this);
+        pstate = boostControl != 0 ? amd::BoostStateCount(boostControl) : 2;
+    }
+    u32 low = 0;
+    u32 high = 0;
+    ReadMsrPair(m_hwTable, amd::MSR_PSTATE_DEF_0 + pstate, &low, &high);
+    return amd::Fam15hFidDidRatio(low);
 }
 
 double FM2APU::GetCoreClock() {
