@@ -490,4 +490,211 @@ TEST_F(ZenPStateTest, Am5OutsideGraniteSearchesTheDivisorOnBothPaths) {
     EXPECT_EQ(machine.Accesses(), expected) << machine.Dump();
 }
 
+// --- The code-name paths ----------------------------------------------------
+
+TEST_F(ZenPStateTest, BristolRidgeRangeFollowsTheFirmwareCodeAndTheMaximumField) {
+    const struct {
+        u8 code, fallback;
+        u32 cofvidHigh;
+        float max;
+    } cases[] = {
+        {0x5C, 0, 1u << 17, 44.0f}, // ratio code (0x5C & 0x3F) + 16
+        {0x5C, 0, 0, 63.0f},        // maximum-frequency field 0
+        {0x5C, 0, 0x3Fu << 17, 44.0f}, {0x5C, 0, ~(0x3Fu << 17), 63.0f}, // only bits 22:17 count
+        {0, 0xE0, 1u << 20, 48.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.cofvidHigh);
+        CPU& cpu = Use<AM4APU>(kBristolRidge);
+        cpu.m_msrHigh = 0xBBBB;
+        machine.SetCmos(0xAA, c.code);
+        machine.SetCmos(0xA5, c.fallback);
+        machine.SetMsr(kCofvid, 0x1FF, c.cofvidHigh);
+        float max = 0, min = 0;
+        GetCPUMaxMinRatio(&max, &min);
+        EXPECT_EQ(max, c.max);
+        EXPECT_EQ(min, 8.0f);
+        ASSERT_FALSE(machine.Accesses().empty());
+        EXPECT_EQ(machine.Accesses()[0], sim::MsrRead(kCofvid, 0x1FF, c.cofvidHigh));
+        EXPECT_EQ(machine.Accesses()[1], sim::CmosRead(0xAA, c.code));
+        EXPECT_EQ(cpu.m_msrHigh, 0xBBBBu);
+    }
+}
+
+TEST_F(ZenPStateTest, BristolRidgeCurrentMultiplierReadsTheCofvidStatus) {
+    const struct {
+        u32 low;
+        float ratio;
+    } cases[] = {
+        {0x0E, 30.0f},
+        {0x10 | (1u << 6), 16.0f},
+        {0x0B | (2u << 6), 6.75f},
+        {0, 16.0f},
+    };
+    for (const auto& c : cases) {
+        Use<AM4APU>(kBristolRidge);
+        machine.SetMsr(kCofvid, c.low, 0);
+        machine.SetMsr(kStatus, ZenLow(144, 8), 0);
+        float ratio = 0;
+        GetCPUMutilper(&ratio);
+        EXPECT_EQ(ratio, c.ratio);
+        EXPECT_EQ(machine.Accesses(), (std::vector<Access>{sim::MsrWrite(kControl, 0, 0),
+                                                           sim::MsrRead(kCofvid, c.low, 0)}));
+    }
+}
+
+TEST_F(ZenPStateTest, BristolRidgeProgrammedMultiplierFollowsTheBoostStateCount) {
+    const u32 fidDid[3] = {0x0E, 0x10 | (1u << 6), 0x0B | (2u << 6)}; // 30, 16, 6.75
+    const float ratios[3] = {30.0f, 16.0f, 6.75f};
+    for (u32 count = 0; count < 8; ++count) {
+        SCOPED_TRACE(count);
+        Use<AM4APU>(kBristolRidge);
+        os.SetCpuid(0x80000007, 0, {0, 0, 0, 1u << 9});
+        const u32 boost = 0xFFFFFFE3 | (count << 2);
+        machine.SetPci(0, 0x18, 4, 0x15C, boost);
+        for (u32 n = 0; n < 3; ++n) {
+            machine.SetMsr(kPState0 + n, fidDid[n], 0);
+        }
+        float ratio = 0;
+        GetCPUsetMutilper(&ratio);
+        const u32 pstate = count > 1 ? 2 : 1;
+        EXPECT_EQ(ratio, ratios[pstate]);
+        EXPECT_EQ(machine.Accesses(),
+                  (std::vector<Access>{sim::PciRead(0, 0x18, 4, 0x15C, boost),
+                                       sim::PciWrite(0, 0x18, 4, 0x15C, boost & 0xFFFFFF7E),
+                                       sim::MsrRead(kPState0 + pstate, fidDid[pstate], 0)}))
+            << machine.Dump();
+    }
+    // A boost control that the host does not serve reads as 0: P-state 1.
+    Use<AM4APU>(kBristolRidge);
+    os.SetCpuid(0x80000007, 0, {0, 0, 0, 1u << 9});
+    machine.SetUnanswered(sim::Op::ReadPciConfig);
+    machine.SetMsr(kPState1, fidDid[1], 0);
+    float ratio = 0;
+    GetCPUsetMutilper(&ratio);
+    EXPECT_EQ(ratio, 16.0f);
+    machine.SetUnanswered(sim::Op::ReadPciConfig, false);
+
+    // Without core performance boost: P-state 0 and no PCI access.
+    Use<AM4APU>(kBristolRidge);
+    os.SetCpuid(0x80000007, 0, {0, 0, 0, ~(1u << 9)});
+    machine.SetMsr(kPState0, fidDid[0], 0);
+    GetCPUsetMutilper(&ratio);
+    EXPECT_EQ(ratio, 30.0f);
+    EXPECT_EQ(machine.Accesses(), std::vector<Access>{sim::MsrRead(kPState0, fidDid[0], 0)});
+}
+
+TEST_F(ZenPStateTest, BristolRidgeSettersWriteTheZenEncoding) {
+    Use<AM4APU>(kBristolRidge);
+    machine.SetMsr(kPState2, 0xFFFFFFFF, 3);
+    SetPB2Ratio(29.75f);
+    EXPECT_EQ(machine.Accesses(), RegisterPath(kPState2, 0xFFFFFFFF, 3, ZenLow(149, 10)));
+}
+
+TEST_F(ZenPStateTest, RavenRidgeTakesFourTimesTheRatioWithoutASearch) {
+    const struct {
+        float ratio;
+        u32 fid;
+    } cases[] = {{36.6f, 146}, {25.5f, 102}, {10.0f, 40}, {63.9f, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ratio);
+        Use<AM4APU>(kRavenRidge);
+        SetPB1Ratio(c.ratio);
+        SetPB2Ratio(c.ratio);
+        SetCPUMutilper(c.ratio, 0, 0);
+        const std::vector<Access> writes = machine.AccessesOf(sim::Op::WriteMsr);
+        ASSERT_EQ(writes.size(), 9u);
+        EXPECT_EQ(writes[0], sim::MsrWrite(kPState1, ZenLow(c.fid, 8), 0));
+        EXPECT_EQ(writes[3], sim::MsrWrite(kPState2, ZenLow(c.fid, 8), 0));
+        EXPECT_EQ(writes[6], sim::MsrWrite(kPState0, ZenLow(c.fid, 8), 0));
+    }
+    // The SMN path with the same codes; 64.0 would need FID 256.
+    Use<AM4APU>(kRavenRidge);
+    machine.SetCmos(0xCA, 0x50);
+    FillSmn();
+    SetCPUMutilper(25.5f, 1, 0);
+    SetCPUMutilper(64.0f, 1, 0);
+    std::vector<Access> expected{sim::CmosRead(0xCA, 0x50)};
+    Append(expected, SmnPath(ZenLow(102, 8) + (0x50u << 14)));
+    EXPECT_EQ(machine.Accesses(), expected) << machine.Dump();
+
+    // Picasso is not Raven Ridge: the divisor search.
+    Use<AM4APU>(kPicasso);
+    SetPB1Ratio(25.5f);
+    EXPECT_EQ(machine.AccessesOf(sim::Op::WriteMsr)[0],
+              sim::MsrWrite(kPState1, ZenLow(128, 10), 0));
+}
+
+TEST_F(ZenPStateTest, GraniteInterpolatesBetweenTheTwoDivisors) {
+    const struct {
+        u32 fid, high;
+        float ratio;
+    } cases[] = {
+        {1100, 0x40, 55.0f},       // d = 1, f = 0
+        {1100, 0x60, 41.25f},      // d = 1, f = 32: 550 + 275
+        {1100, 0x80, 27.5f},       // d = 2, f = 0
+        {1100, 0xFFFFFC40, 55.0f}, // only bits 9:0 of the high half count
+        {4095, 0x7F, 103.9f},      // d = 1, f = 63: 63 + 2015
+        {1100, 0x00, 0.0f},        // d = 0: no multiplier
+        {1100, 0x3F, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fid << " " << std::hex << c.high);
+        const float expected = c.ratio;
+        Use<AM5APU>(kGranite);
+        machine.SetMsr(kStatus, 0xFFFFF000 | c.fid, c.high);
+        float ratio = -1;
+        GetCPUMutilper(&ratio);
+        EXPECT_EQ(Bits(ratio), Bits(expected)) << ratio;
+        EXPECT_EQ(machine.Accesses(),
+                  (std::vector<Access>{sim::MsrWrite(kControl, 0, 0),
+                                       sim::MsrRead(kStatus, 0xFFFFF000 | c.fid, c.high)}));
+
+        // The programmed multiplier: P-state 0's FID with the status divisor.
+        Use<AM5APU>(kGranite);
+        machine.SetMsr(kPState0, 0xFFFFF000 | c.fid, 0);
+        machine.SetMsr(kStatus, 0xFFF, c.high);
+        ratio = -1;
+        GetCPUsetMutilper(&ratio);
+        EXPECT_EQ(Bits(ratio), Bits(expected)) << ratio;
+        EXPECT_EQ(machine.Accesses(),
+                  (std::vector<Access>{sim::MsrRead(kPState0, 0xFFFFF000 | c.fid, 0),
+                                       sim::MsrRead(kStatus, 0xFFF, c.high)}));
+    }
+    // The range is the same on every AM5 processor.
+    Use<AM5APU>(kGranite);
+    float max = 0, min = 0;
+    GetCPUMaxMinRatio(&max, &min);
+    EXPECT_EQ(max, 80.0f);
+    EXPECT_EQ(min, 8.0f);
+    EXPECT_TRUE(machine.Accesses().empty());
+}
+
+TEST_F(ZenPStateTest, GraniteMultiplierGoesToTheSmnWordsAsHundredths) {
+    for (u8 altPath : {0, 1}) {
+        SCOPED_TRACE(int(altPath));
+        CPU& cpu = Use<AM5APU>(kGranite);
+        cpu.m_msrLow = 0xAAAA;
+        machine.SetCmos(0xCA, 0x50);
+        FillSmn();
+        SetCPUMutilper(55.0f, altPath, 0);
+        // No firmware byte, no register, no pause.
+        EXPECT_EQ(machine.Accesses(), SmnPath(5500)) << machine.Dump();
+        EXPECT_TRUE(os.CallsStartingWith("Sleep").empty());
+        EXPECT_EQ(cpu.m_msrLow, 0xAAAAu);
+    }
+    // A word that does not fit the 22 replaced bits, or a ratio without
+    // one, writes nothing.
+    const float refused[] = {41944.0f, 1e9f, -0.5f, std::numeric_limits<float>::quiet_NaN()};
+    for (float ratio : refused) {
+        Use<AM5APU>(kGranite);
+        SetCPUMutilper(ratio, 0, 0);
+        EXPECT_TRUE(machine.Accesses().empty()) << ratio;
+    }
+    // P-states 1 and 2 keep the divisor search and the register.
+    Use<AM5APU>(kGranite);
+    SetPB1Ratio(25.5f);
+    EXPECT_EQ(machine.Accesses(), RegisterPath(kPState1, 0, 0, ZenLow(128, 10)));
+}
+
 } // namespace
