@@ -49,8 +49,8 @@ std::wstring BrandText() {
     }
     // The buffer beyond the 48 brand bytes stays zero, so the text always ends.
     const std::string narrow(buffer, strnlen(buffer, BRAND_BYTES));
-    std::wstring text = narrow.empty() ? std::wstring()
-                                       : os.AnsiToWide(narrow, platform::CodePage::Thread);
+    std::wstring text =
+        narrow.empty() ? std::wstring() : os.AnsiToWide(narrow, platform::CodePage::Thread);
     size_t end = text.size();
     while (end > 0 && std::iswspace(static_cast<wint_t>(text[end - 1]))) {
         --end;
@@ -69,6 +69,16 @@ std::wstring CountText(const wchar_t* format, int count) {
         text.replace(at, 2, std::to_wstring(count));
     }
     return text;
+}
+
+std::wstring CountText(const wchar_t* format, int first, int second) {
+    std::wstring text(format);
+    const size_t at = text.find(L"%d");
+    if (at == std::wstring::npos) {
+        return text;
+    }
+    const std::wstring head = text.substr(0, at) + std::to_wstring(first);
+    return head + CountText(text.c_str() + at + 2, second);
 }
 
 double LeadingNumber(const std::wstring& text) {
@@ -91,8 +101,7 @@ double LeadingNumber(const std::wstring& text) {
         skip = 1; // from_chars takes no plus sign
     }
     double value = 0.0;
-    const auto result =
-        std::from_chars(narrow.data() + skip, narrow.data() + narrow.size(), value);
+    const auto result = std::from_chars(narrow.data() + skip, narrow.data() + narrow.size(), value);
     if (result.ec != std::errc() || !std::isfinite(value)) {
         return 0.0;
     }

@@ -23,6 +23,9 @@ std::wstring BrandText();
 // A cache text such as "%d x 32 KBytes": the first "%d" of `format` replaced
 // by `count` as a signed decimal number.
 std::wstring CountText(const wchar_t* format, int count);
+// The same with two counts: the first "%d" printed with `first`, the
+// second with `second`.
+std::wstring CountText(const wchar_t* format, int first, int second);
 
 // The number at the start of `text` (after leading white space), read as a
 // decimal number; 0 when the text does not begin with one.

@@ -4,6 +4,7 @@
 #include "intel/HybridTopology.h"
 #include "intel/HybridTurboRatios.h"
 #include "intel/IntelCodeNames.h"
+#include "intel/IntelInfoText.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
 #include "intel/RefreshQuery.h"
@@ -18,8 +19,31 @@ AlderLakeCPU::AlderLakeCPU(const HwAccessTable* hwTable) {
     m_isRefresh = intel::QueryRefreshPart(*this);
 }
 
+namespace {
+
+// The same for Alder Lake, Raptor Lake and its refresh.
+const intel::IntelInfoTexts kTexts = {
+    .socket = L"LGA1700",
+    .processNode = L"10 nm",
+    .instructionSets = intel::kInstructionsTsx,
+    .l1DataCache = intel::kCache32K,
+    .l1InstructionCache = intel::kCache32K,
+    .l2Cache = intel::kCache256K,
+    .l3 = intel::L3Form::Copy,
+};
+
+} // namespace
+
 std::wstring AlderLakeCPU::GetCPUInfo(int item) {
-    return CPU::GetCPUInfo(item);
+    if (item == CPUInfoItem::CodeName) {
+        const u32 signature = intel::CpuSignature();
+        if (signature == 0xB0670 || signature == 0xB06A0 || signature == 0xB06F0) {
+            return m_isRefresh != 0 ? intel::codename::kRaptorLakeRefresh
+                                    : intel::codename::kRaptorLake;
+        }
+        return intel::codename::kAlderLake;
+    }
+    return intel::IntelInfoItem(*this, item, kTexts);
 }
 
 u32 AlderLakeCPU::GetCPUTurboRatio(u8 ratios[32]) {

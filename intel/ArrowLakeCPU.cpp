@@ -1,8 +1,11 @@
 // ArrowLakeCPU: construction and the operations it performs its own way.
 #include "intel/ArrowLakeCPU.h"
 
+#include "cpu/InfoText.h"
 #include "intel/HybridTopology.h"
 #include "intel/HybridTurboRatios.h"
+#include "intel/IntelCodeNames.h"
+#include "intel/IntelInfoText.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
 #include "intel/RefreshQuery.h"
@@ -21,8 +24,50 @@ ArrowLakeCPU::ArrowLakeCPU(const HwAccessTable* hwTable) {
     m_maxTurboRatio = ratios[0];
 }
 
+namespace {
+
+// Arrow Lake's texts; Meteor Lake differs in three of them.
+const intel::IntelInfoTexts kTexts = {
+    .socket = L"LGA1851",
+    .processNode = L"7 nm",
+    .instructionSets = intel::kInstructionsTsx,
+    .l1DataCache = intel::kCache32K,
+    .l1InstructionCache = L"%d x 64 KBytes",
+    .l2Cache = intel::kCache256K,
+    .l3 = intel::L3Form::Copy,
+};
+
+} // namespace
+
 std::wstring ArrowLakeCPU::GetCPUInfo(int item) {
-    return CPU::GetCPUInfo(item);
+    using namespace intel::codename;
+    switch (item) {
+    case CPUInfoItem::CodeName: {
+        const u32 signature = intel::CpuSignature();
+        return signature == 0xA06A0 || signature == 0xA06C0 ? kMeteorLake : kArrowLake;
+    }
+    case CPUInfoItem::InstructionSets:
+        if (intel::CodeNameContains(*this, kWordMeteorLake)) {
+            return L"MMX, SSE(1,2,3,3S,4.1,4.2), EM64T, AES, AVX, AVX2, FMA3, SHA";
+        }
+        break;
+    case CPUInfoItem::L1DataCache:
+        if (intel::CodeNameContains(*this, kWordMeteorLake)) {
+            // Performance cores, then efficiency cores, as counted at construction.
+            return infotext::CountText(L"%d x 48 KBytes + %d x 32KBytes",
+                                       static_cast<int>(m_performanceCores),
+                                       static_cast<int>(m_atomCores));
+        }
+        break;
+    case CPUInfoItem::L2Cache:
+        if (intel::CodeNameContains(*this, kWordMeteorLake)) {
+            return intel::CoreCountText(*this, L"%d x 2 MBytes");
+        }
+        break;
+    default:
+        break;
+    }
+    return intel::IntelInfoItem(*this, item, kTexts);
 }
 
 u32 ArrowLakeCPU::GetCPUTurboRatio(u8 ratios[32]) {

@@ -2,6 +2,8 @@
 #include "intel/HaswellCPU.h"
 
 #include "cpu/ReadMsrPair.h"
+#include "intel/IntelCodeNames.h"
+#include "intel/IntelInfoText.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
 #include "intel/IntelTurboRatios.h"
@@ -13,8 +15,25 @@ HaswellCPU::HaswellCPU(const HwAccessTable* hwTable) {
     CPU::GetCoreAndThreadCount(&m_coreCount, &m_threadCount);
 }
 
+namespace {
+
+const intel::IntelInfoTexts kTexts = {
+    .socket = L"LGA1150",
+    .processNode = L"22 nm",
+    .instructionSets = intel::kInstructionsAvx,
+    .l1DataCache = intel::kCache32K,
+    .l1InstructionCache = intel::kCache32K,
+    .l2Cache = intel::kCache256K,
+    .l3 = intel::L3Form::Copy,
+};
+
+} // namespace
+
 std::wstring HaswellCPU::GetCPUInfo(int item) {
-    return CPU::GetCPUInfo(item);
+    if (item == CPUInfoItem::CodeName) {
+        return intel::codename::kHaswell; // for every signature the class serves
+    }
+    return intel::IntelInfoItem(*this, item, kTexts);
 }
 
 u32 HaswellCPU::GetCPUTurboRatio(u8 ratios[32]) {

@@ -3,6 +3,7 @@
 
 #include "cpu/ReadMsrPair.h"
 #include "intel/IntelCodeNames.h"
+#include "intel/IntelInfoText.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
 #include "intel/IntelTurboRatios.h"
@@ -14,8 +15,30 @@ HaswellCPU_EP::HaswellCPU_EP(const HwAccessTable* hwTable) {
     CPU::GetCoreAndThreadCount(&m_coreCount, &m_threadCount);
 }
 
+namespace {
+
+const intel::IntelInfoTexts kTexts = {
+    .socket = L"LGA2011",
+    .processNode = L"22 nm",
+    .instructionSets = L"MMX, SSE(1,2,3,3S,4.1,4.2), EM64T, VT-x, AVX(1,2), FMA3",
+    .l1DataCache = intel::kCache32K,
+    .l1InstructionCache = intel::kCache32K,
+    .l2Cache = intel::kCache256K,
+    .l3 = intel::L3Form::Copy,
+};
+
+} // namespace
+
 std::wstring HaswellCPU_EP::GetCPUInfo(int item) {
-    return CPU::GetCPUInfo(item);
+    switch (item) {
+    case CPUInfoItem::CodeName:
+        return intel::CpuSignature() == 0x406F0 ? intel::codename::kBroadwellE
+                                                : intel::codename::kHaswellE;
+    case CPUInfoItem::Revision:
+        return std::wstring(); // no stepping names
+    default:
+        return intel::IntelInfoItem(*this, item, kTexts);
+    }
 }
 
 u32 HaswellCPU_EP::GetCPUTurboRatio(u8 ratios[32]) {

@@ -1,6 +1,8 @@
 // IvyBridgeCPU: construction and the operations it performs its own way.
 #include "intel/IvyBridgeCPU.h"
 
+#include "intel/IntelCodeNames.h"
+#include "intel/IntelInfoText.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
 
@@ -10,8 +12,33 @@ IvyBridgeCPU::IvyBridgeCPU(const HwAccessTable* hwTable) {
     CPU::GetCoreAndThreadCount(&m_coreCount, &m_threadCount);
 }
 
+namespace {
+
+const intel::IntelInfoTexts kTexts = {
+    .socket = L"LGA1155",
+    .processNode = L"22 nm",
+    .instructionSets = intel::kInstructionsAvx,
+    .l1DataCache = intel::kCache32K,
+    .l1InstructionCache = intel::kCache32K,
+    .l2Cache = intel::kCache256K,
+    .l3 = intel::L3Form::Number,
+};
+
+} // namespace
+
 std::wstring IvyBridgeCPU::GetCPUInfo(int item) {
-    return CPU::GetCPUInfo(item);
+    switch (item) {
+    case CPUInfoItem::CodeName:
+        return intel::codename::kIvyBridge;
+    case CPUInfoItem::Revision:
+        // The stepping table, but stepping 3 has no name here (4 is C0).
+        if (intel::CpuStepping() == 3) {
+            return std::wstring();
+        }
+        return intel::IntelInfoItem(*this, item, kTexts);
+    default:
+        return intel::IntelInfoItem(*this, item, kTexts);
+    }
 }
 
 void IvyBridgeCPU::SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) {

@@ -1,6 +1,8 @@
 // SandyBridgeCPU: construction and the operations it performs its own way.
 #include "intel/SandyBridgeCPU.h"
 
+#include "intel/IntelCodeNames.h"
+#include "intel/IntelInfoText.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
 
@@ -10,8 +12,34 @@ SandyBridgeCPU::SandyBridgeCPU(const HwAccessTable* hwTable) {
     CPU::GetCoreAndThreadCount(&m_coreCount, &m_threadCount);
 }
 
+namespace {
+
+const intel::IntelInfoTexts kTexts = {
+    .socket = L"LGA1155",
+    .processNode = L"32 nm",
+    .instructionSets = intel::kInstructionsAvx,
+    .l1DataCache = intel::kCache32K,
+    .l1InstructionCache = intel::kCache32K,
+    .l2Cache = intel::kCache256K,
+    .l3 = intel::L3Form::Number,
+};
+
+} // namespace
+
 std::wstring SandyBridgeCPU::GetCPUInfo(int item) {
-    return CPU::GetCPUInfo(item);
+    switch (item) {
+    case CPUInfoItem::CodeName:
+        return intel::codename::kSandyBridge;
+    case CPUInfoItem::Revision: {
+        const u32 stepping = intel::CpuStepping();
+        if (stepping == 5 || stepping == 6) {
+            return L"D1";
+        }
+        return stepping == 7 ? L"D2" : L"UNKNOW!";
+    }
+    default:
+        return intel::IntelInfoItem(*this, item, kTexts);
+    }
 }
 
 void SandyBridgeCPU::SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) {

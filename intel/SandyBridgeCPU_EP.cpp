@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "intel/IntelCodeNames.h"
+#include "intel/IntelInfoText.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
 
@@ -22,8 +24,30 @@ SandyBridgeCPU_EP::SandyBridgeCPU_EP(const HwAccessTable* hwTable) {
     CPU::GetCoreAndThreadCount(&m_coreCount, &m_threadCount);
 }
 
+namespace {
+
+const intel::IntelInfoTexts kTexts = {
+    .socket = L"LGA2011",
+    .processNode = L"32 nm",
+    .instructionSets = intel::kInstructionsAvx,
+    .l1DataCache = intel::kCache32K,
+    .l1InstructionCache = intel::kCache32K,
+    .l2Cache = intel::kCache256K,
+    .l3 = intel::L3Form::Number,
+};
+
+} // namespace
+
 std::wstring SandyBridgeCPU_EP::GetCPUInfo(int item) {
-    return CPU::GetCPUInfo(item);
+    switch (item) {
+    case CPUInfoItem::CodeName:
+        return intel::CpuSignature() == 0x306E0 ? intel::codename::kIvyBridgeE
+                                                : intel::codename::kSandyBridgeE;
+    case CPUInfoItem::Revision:
+        return L"C0"; // every stepping
+    default:
+        return intel::IntelInfoItem(*this, item, kTexts);
+    }
 }
 
 void SandyBridgeCPU_EP::SetCPUMutilper(float ratio, u8 altPath, u8) {

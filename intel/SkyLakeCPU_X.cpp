@@ -2,9 +2,11 @@
 #include "intel/SkyLakeCPU_X.h"
 
 #include "intel/IntelCodeNames.h"
+#include "intel/IntelInfoText.h"
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
 #include "intel/IntelTurboRatios.h"
+#include "platform/Os.h"
 
 SkyLakeCPU_X::SkyLakeCPU_X(const HwAccessTable* hwTable) {
     m_hwTable = hwTable;
@@ -12,8 +14,31 @@ SkyLakeCPU_X::SkyLakeCPU_X(const HwAccessTable* hwTable) {
     CPU::GetCoreAndThreadCount(&m_coreCount, &m_threadCount);
 }
 
+namespace {
+
+const intel::IntelInfoTexts kTexts = {
+    .socket = L"LGA2066",
+    .processNode = L"14 nm",
+    .instructionSets =
+        L"MMX, SSE(1,2,3,3S,4.1,4.2), EM64T, VT-x, AES, AVX, AVX2, AVX512F, FMA3, TSX",
+    .l1DataCache = intel::kCache32K,
+    .l1InstructionCache = intel::kCache32K,
+    .l2Cache = L"%d x 1024 KBytes",
+    .l3 = intel::L3Form::Copy,
+};
+
+} // namespace
+
 std::wstring SkyLakeCPU_X::GetCPUInfo(int item) {
-    return CPU::GetCPUInfo(item);
+    if (item == CPUInfoItem::CodeName) {
+        // Told apart by the stepping as well as the signature.
+        const u32 eax = platform::GetOs().Cpuid(1, 0).eax & 0xFFFFFu;
+        if (eax == 0x50654) {
+            return intel::codename::kSkyLakeX;
+        }
+        return eax == 0x50657 ? intel::codename::kCascadeLakeX : intel::codename::kKabyLakeX;
+    }
+    return intel::IntelInfoItem(*this, item, kTexts);
 }
 
 u32 SkyLakeCPU_X::GetCPUTurboRatio(u8 ratios[32]) {
