@@ -183,16 +183,14 @@ int main(int argc, char** argv) {
     std::printf("detected: %s\n", ModelFamily(machine, 2));
 
     BSTR text = nullptr;
-    const char* names[] = {
-        "CPUID leaf 1", "brand",   "code name",      "",   "socket", "process", "revision", "brand",
-        "instructions", "L1 data", "L1 instruction", "L2", "L3"};
+    const char* names[] = {"CPUID leaf 1",   "brand",    "code name",   "reserved",     "socket",
+                           "process",        "revision", "brand again", "instructions", "L1 data",
+                           "L1 instruction", "L2",       "L3"};
+    std::printf("identification texts:\n");
     for (int item = 0; item <= 12; ++item) {
-        if (item == 3 || item == 7) {
-            continue;
-        }
         text = nullptr;
         info(&text, item);
-        std::printf("  %-15s %s\n", names[item], Narrow(text).c_str());
+        std::printf("  %2d %-15s %s\n", item, names[item], Narrow(text).c_str());
         SysFreeString(text);
     }
     uint32_t cores = 0, threads = 0;
