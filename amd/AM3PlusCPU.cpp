@@ -1,6 +1,7 @@
 // AM3PlusCPU: construction and the operations it performs its own way.
 #include "amd/AM3PlusCPU.h"
 
+#include "amd/AmdClocks.h"
 #include "amd/AmdCodeNames.h"
 #include "amd/AmdCoreCounts.h"
 #include "amd/AmdInfoText.h"
@@ -200,5 +201,5 @@ u32 AM3PlusCPU::GetCoreNum() {
 }
 
 u32 AM3PlusCPU::GetTDP() {
-    return CPU::GetTDP();
+    return amd::AM3PlusGetTDP(*this, amd::TdpRounding::Nearest);
 }

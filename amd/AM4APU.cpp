@@ -30,6 +30,11 @@ constexpr u32 MATISSE_GROUP = 0x870F00;
 constexpr u32 VERMEER_GROUP = 0xA20F00;
 constexpr u32 CEZANNE_GROUP = 0xA50F00;
 
+// SMN: the power limit of Matisse and Vermeer (bits 19:12, watts), and the
+// stacked-cache flag (bit 16).
+constexpr u32 SMN_TDP_ZEN2 = 0x5D2B8;
+constexpr u32 SMN_STACKED_CACHE = 0x5D3C0;
+
 constexpr wchar_t INSTRUCTION_SETS[] =
     L"MMX(+),SSE(1,2,3,4.1,4.2,4A),x86-64,AMD-V,AES,AVX(1,2),XOP,FMA(3,4)";
 
@@ -204,9 +209,28 @@ u32 AM4APU::GetCoreNum() {
 }
 
 u32 AM4APU::GetTDP() {
-    return CPU::GetTDP();
+    // The code name is asked for anew for each word.
+    if (infotext::Contains(GetCPUInfo(CPUInfoItem::CodeName), amd::codename::kMatisse) ||
+        infotext::Contains(GetCPUInfo(CPUInfoItem::CodeName), amd::codename::kVermeer)) {
+        return (ReadSMU(SMN_TDP_ZEN2, 0) >> 12) & 0xFF;
+    }
+    if (infotext::Contains(GetCPUInfo(CPUInfoItem::CodeName), amd::codename::kPicasso)) {
+        const std::wstring brand = GetCPUInfo(CPUInfoItem::BrandString);
+        if (infotext::Contains(brand, amd::codename::kWord65WattModel)) {
+            return 65;
+        }
+        if (infotext::Contains(brand, amd::codename::kWord35WattModel)) {
+            return 35;
+        }
+        return 15;
+    }
+    return amd::AM5GetTDP(*this);
 }
 
 bool AM4APU::bX3DCPU() {
-    return CPU::bX3DCPU();
+    // Family 19h models 20h-2Fh only.
+    if ((Signature() & MODEL_GROUP_MASK) != VERMEER_GROUP) {
+        return false;
+    }
+    return ((ReadSMU(SMN_STACKED_CACHE, 0) >> 16) & 1) != 0;
 }

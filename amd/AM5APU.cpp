@@ -17,6 +17,12 @@ constexpr u32 RAPHAEL_GROUP = 0xA60F00;
 constexpr u32 PHOENIX_GROUP = 0xA70F00;
 constexpr u32 GRANITE_GROUP = 0xB40F00;
 
+// SMN: the mask of the dies (bits 23:22) and each die's stacked-cache field,
+// bits 26:23 (bits 28:26 on Granite), at die 0's address.
+constexpr u32 SMN_DIE_MASK = 0x5D3BC;
+constexpr u32 SMN_STACKED_CACHE = 0x30081CE0;
+constexpr u32 SMN_STACKED_CACHE_GRANITE = 0x304A0064;
+
 constexpr wchar_t INSTRUCTION_SETS[] =
     L"MMX(+),SSE(1,2,3,4.1,4.2,4A),x86-64,AMD-V,AES,AVX(1,2,512F),FMA3,SHA";
 
@@ -114,5 +120,19 @@ u32 AM5APU::GetTDP() {
 }
 
 bool AM5APU::bX3DCPU() {
-    return CPU::bX3DCPU();
+    const u32 dies = (ReadSMU(SMN_DIE_MASK, 0) >> 22) & 3;
+    for (u32 die = 0; die < 2; ++die) {
+        if ((dies & (1u << die)) == 0) {
+            continue;
+        }
+        // The die's register sits at (die << 25) above die 0's.
+        if (infotext::Contains(GetCPUInfo(CPUInfoItem::CodeName), amd::codename::kGranite)) {
+            if ((ReadSMU((die << 25) | SMN_STACKED_CACHE_GRANITE, 0) & 0x1C000000) != 0) {
+                return true;
+            }
+        } else if ((ReadSMU((die << 25) | SMN_STACKED_CACHE, 0) & 0x07800000) != 0) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -45,5 +45,15 @@ inline constexpr wchar_t kWordProcessor[] = L"Processor";
 // The words before which an FM2/FM2+ brand text names its model.
 inline constexpr wchar_t kWordAPU[] = L"APU";
 inline constexpr wchar_t kWordRadeon[] = L"Radeon";
+// Picasso desktop parts by the end of their model number: 65 W and 35 W.
+inline constexpr wchar_t kWord65WattModel[] = L"0G ";
+inline constexpr wchar_t kWord35WattModel[] = L"0H ";
+
+// --- Words searched in a family 10h/15h revision text ---
+// A revision with a core prefix ("RB-C3", "OR-C0").
+inline constexpr wchar_t kWordRevisionPrefix[] = L"-";
+// The B and C revisions without a prefix.
+inline constexpr wchar_t kWordRevisionB[] = L"B";
+inline constexpr wchar_t kWordRevisionC[] = L"C";
 
 } // namespace amd::codename

@@ -1,6 +1,9 @@
 // FM2APU: construction and the operations it performs its own way.
 #include "amd/FM2APU.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "amd/AmdClocks.h"
 #include "amd/AmdCodeNames.h"
 #include "amd/AmdCoreCounts.h"
@@ -58,6 +61,24 @@ void ReadPState(CPU& cpu, u32 pstate) {
 constexpr u32 MODEL_MASK = 0xFF0FF0;
 constexpr u32 FM2_PLUS_MODEL_30H = 0x630F00;
 constexpr u32 FM2_PLUS_MODEL_38H = 0x630F80;
+
+// The FCH clock register: bits 25:21 hold 4 while the offset of bits 9:5
+// (MHz above 100) is in force.
+constexpr u32 FCH_CLOCK_REG = 0xFED80E18;
+constexpr u32 FCH_CLOCK_MODE_MASK = 0x03E00000;
+constexpr u32 FCH_CLOCK_MODE_OFFSET = 0x00800000;
+// A write keeps every bit but 24:21 and 12:5; it sets the mode, bits 12:10 to
+// 0b011 and the offset.
+constexpr u32 FCH_CLOCK_KEEP_MASK = 0xFE1FE01F;
+constexpr u32 FCH_CLOCK_SET_BITS = 0x00800C00;
+constexpr double BASE_CLOCK_MHZ = 100.0;
+constexpr int MAX_CLOCK_OFFSET = 31;
+
+u32 ReadFchClock(const CPU& cpu) {
+    u32 value = 0;
+    cpu.m_hwTable->ReadPhysicalDword(FCH_CLOCK_REG, &value);
+    return value;
+}
 
 constexpr wchar_t INSTRUCTION_SETS[] =
     L"MMX(+),3DNow!(+), SSE(1,2,3,4.1,4.2,4A),x86-64, AMD-V, AES, AVX, XOP, FMA(3,4)";
@@ -242,11 +263,25 @@ float FM2APU::GetCPUsetMutilper() {
 }
 
 double FM2APU::GetCoreClock() {
-    return CPU::GetCoreClock();
+    const u32 x = ReadFchClock(*this);
+    m_coreClockOffset = (x & FCH_CLOCK_MODE_MASK) == FCH_CLOCK_MODE_OFFSET
+                            ? static_cast<double>((x >> 5) & 0x1F)
+                            : 0.0;
+    return m_coreClockOffset + BASE_CLOCK_MHZ;
 }
 
 void FM2APU::SetCoreClock(double mhz) {
-    CPU::SetCoreClock(mhz);
+    // The offset field has five bits: a clock whose whole MHz above 100 lie
+    // outside 0..31 (or that is not a number) is refused and nothing is
+    // touched, so that no offset carries into the neighbouring fields.
+    const double above = mhz - BASE_CLOCK_MHZ;
+    if (!(above > -1.0 && above < MAX_CLOCK_OFFSET + 1.0)) {
+        return;
+    }
+    const u32 x = ReadFchClock(*this);
+    const u32 n = static_cast<u32>(static_cast<int32_t>(std::trunc(above)));
+    m_hwTable->WritePhysicalDword(FCH_CLOCK_REG,
+                                  (x & FCH_CLOCK_KEEP_MASK) | ((n << 5) + FCH_CLOCK_SET_BITS));
 }
 
 float FM2APU::GetAPUFrequency() {
@@ -258,5 +293,5 @@ u32 FM2APU::GetCoreNum() {
 }
 
 u32 FM2APU::GetTDP() {
-    return CPU::GetTDP();
+    return amd::AM3PlusGetTDP(*this, amd::TdpRounding::Truncate);
 }

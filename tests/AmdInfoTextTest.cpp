@@ -38,6 +38,9 @@ struct Cpu {
 
 class AmdInfoTextTest : public LibraryFixture {
 protected:
+    // The exports' tests leave no library state behind.
+    void TearDown() override { CPURelease(); }
+
     void Script(const Cpu& c) {
         os.SetCpuid(1, 0, {c.eax1, 0, 0, 0x178BFBFF});
         os.SetCpuid(0x80000008, 0, {0, 0, c.cores * c.threadsPerCore - 1, 0});
