@@ -139,6 +139,17 @@ public:
     // (command 0..0xFF, parameter 0..0xFFFF). The operations that take them
     // from the host refuse a request that does not fit: they touch nothing.
     static bool OcMailboxRequestFits(u32 command, u32 parameter);
+    // Whether SetMailBoxData may run for these arguments: a write command of
+    // 1 or more (command 0 has no read command below it) that fits the
+    // command word, and for the non-raw forms a value that fits their 12-bit
+    // field. A request that does not fit touches nothing.
+    static bool SetMailBoxDataFits(u32 command, u32 parameter, u32 value, u8 raw);
+    // The data word that SetMailBoxData writes, built from the word `data`
+    // read with the read command: `value` itself when raw is non-zero; for
+    // command 0x13 `data` with bits 11:0 replaced by `value`; otherwise `data`
+    // with bits 19:8 replaced by `value` and bit 20 set for a non-zero value
+    // (cleared for 0). Only the raw form does not depend on `data`.
+    u32 SetMailBoxDataWord(u32 data, u32 command, u32 value, u8 raw);
     // A read request: WriteMsr(0x150, 0, command word), then the reply read
     // into the scratch pair (data in m_msrLow, status in bits 7:0 of
     // m_msrHigh). Call inside a sequence only.

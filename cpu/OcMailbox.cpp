@@ -119,6 +119,28 @@ void CPU::GetMailBoxOffsetData(u32 domain, u32* offset) {
     });
 }
 
+bool CPU::SetMailBoxDataFits(u32 command, u32 parameter, u32 value, u8 raw) {
+    if (command == 0 || !OcMailboxRequestFits(command, parameter)) {
+        return false;
+    }
+    return raw != 0 || value <= MAILBOX_VALUE_LIMIT;
+}
+
+u32 CPU::SetMailBoxDataWord(u32 data, u32 command, u32 value, u8 raw) {
+    if (raw != 0) {
+        return value;
+    }
+    if (command == OC_CMD_WRITE_ICCMAX) {
+        return (data & BuildBitMask(11, 0, true)) | value;
+    }
+    // Bits 19:8 the value, bit 20 set for a non-zero value.
+    u32 word = (data & BuildBitMask(20, 8, true)) | value << 8;
+    if (value != 0) {
+        word |= BuildBitMask(20, 20, false);
+    }
+    return word;
+}
+
 void CPU::SetMailBoxData(u32 command, u32 param, u32 value, u8 raw) {
     // Each write command is answered by the read command one below it, so a
     // write command must be 1 or more: command 0 has no read command, and
@@ -126,10 +148,7 @@ void CPU::SetMailBoxData(u32 command, u32 param, u32 value, u8 raw) {
     // parameter 0, clear the run bit). Such a request touches nothing, as
     // does one whose command or parameter does not fit the command word, or
     // whose value does not fit the 12-bit field of the non-raw forms.
-    if (command == 0 || !OcMailboxRequestFits(command, param)) {
-        return;
-    }
-    if (raw == 0 && value > MAILBOX_VALUE_LIMIT) {
+    if (!SetMailBoxDataFits(command, param, value, raw)) {
         return;
     }
     RunOcMailboxSequence([&] {
@@ -137,19 +156,8 @@ void CPU::SetMailBoxData(u32 command, u32 param, u32 value, u8 raw) {
         // word - 1: the same request with the read command below the write.
         m_hwTable->WriteMsr(OC_MAILBOX_MSR, 0, word - 1);
         ReadMsrPair(m_hwTable, OC_MAILBOX_MSR, &m_msrLow, &m_msrHigh);
-        u32 newData = 0;
-        if (raw != 0) {
-            newData = value;
-        } else if (command == OC_CMD_WRITE_ICCMAX) {
-            newData = (m_msrLow & BuildBitMask(11, 0, true)) | value;
-        } else {
-            // Bits 19:8 the value, bit 20 set for a non-zero value.
-            newData = (m_msrLow & BuildBitMask(20, 8, true)) | value << 8;
-            if (value != 0) {
-                newData |= BuildBitMask(20, 20, false);
-            }
-        }
-        m_hwTable->WriteMsr(OC_MAILBOX_MSR, newData, word);
+        m_hwTable->WriteMsr(OC_MAILBOX_MSR, SetMailBoxDataWord(m_msrLow, command, value, raw),
+                            word);
     });
 }
 

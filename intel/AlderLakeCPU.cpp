@@ -8,6 +8,7 @@
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
 #include "intel/RefreshQuery.h"
+#include "intel/TVBFreqClip.h"
 
 AlderLakeCPU::AlderLakeCPU(const HwAccessTable* hwTable) {
     m_hwTable = hwTable;
@@ -101,9 +102,9 @@ void AlderLakeCPU::SetCurrentLimit(u32 amps) {
 }
 
 void AlderLakeCPU::GetTVBFreqClip(u32* on) {
-    CPU::GetTVBFreqClip(on);
+    intel::AlderLakeGetTVBFreqClip(*this, on);
 }
 
 void AlderLakeCPU::SetTVBFreqClip(int on) {
-    CPU::SetTVBFreqClip(on);
+    intel::AlderLakeSetTVBFreqClip(*this, on);
 }

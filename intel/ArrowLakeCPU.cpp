@@ -2,6 +2,7 @@
 #include "intel/ArrowLakeCPU.h"
 
 #include "cpu/InfoText.h"
+#include "cpu/ReadMsrPair.h"
 #include "intel/HybridTopology.h"
 #include "intel/HybridTurboRatios.h"
 #include "intel/IntelCodeNames.h"
@@ -9,6 +10,18 @@
 #include "intel/IntelMultipliers.h"
 #include "intel/IntelPowerLimits.h"
 #include "intel/RefreshQuery.h"
+#include "intel/TVBFreqClip.h"
+
+namespace {
+
+constexpr u32 OC_CMD_WRITE_ICCMAX = 0x13;
+// The status of a value write that asks for more than the part allows.
+constexpr u32 OC_STATUS_VALUE_TOO_HIGH = 0x12;
+// How much lower each new attempt of such a write asks, and the pause before it.
+constexpr u32 RETRY_STEP = 5;
+constexpr uint32_t RETRY_PAUSE_MS = 1;
+
+} // namespace
 
 ArrowLakeCPU::ArrowLakeCPU(const HwAccessTable* hwTable) {
     m_hwTable = hwTable;
@@ -97,7 +110,55 @@ void ArrowLakeCPU::SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) {
 }
 
 void ArrowLakeCPU::SetMailBoxData(u32 command, u32 param, u32 value, u8 raw) {
-    CPU::SetMailBoxData(command, param, value, raw);
+    if (!SetMailBoxDataFits(command, param, value, raw)) {
+        return;
+    }
+    // One locked sequence around every attempt and the pauses between them.
+    RunOcMailboxSequence([&] {
+        const u32 word = OcMailboxCommandWord(command, param);
+        const bool valueForm = raw == 0 && command != OC_CMD_WRITE_ICCMAX;
+        // The value that the mailbox held at the first attempt that showed
+        // one, and whether the write raises it.
+        u32 first = 0;
+        bool up = true;
+        for (;;) {
+            m_hwTable->WriteMsr(OC_MAILBOX_MSR, 0, word - 1);
+            ReadMsrPair(m_hwTable, OC_MAILBOX_MSR, &m_msrLow, &m_msrHigh);
+            // Only the raw form writes a word that does not depend on the
+            // read; the others are not built on a reply without valid data.
+            if (raw == 0 && (m_msrHigh & BuildBitMask(7, 0, false)) != 0) {
+                return;
+            }
+            const u32 data = m_msrLow;
+            u32 newData = SetMailBoxDataWord(data, command, value, raw);
+            if (valueForm) {
+                if (first == 0) {
+                    first = (data & BuildBitMask(19, 8, false)) >> 8;
+                    up = first < value;
+                }
+                // A ratio setting without a ratio of its own takes the
+                // one-core turbo ratio.
+                if (value != 0 && param == 0 && (newData & BuildBitMask(7, 0, false)) == 0) {
+                    newData |= m_maxTurboRatio;
+                }
+            }
+            m_hwTable->WriteMsr(OC_MAILBOX_MSR, newData, word);
+            m_msrLow = 0;
+            m_msrHigh = 0;
+            ReadMsrPair(m_hwTable, OC_MAILBOX_MSR, &m_msrLow, &m_msrHigh);
+            const u32 status = m_msrHigh & BuildBitMask(7, 0, false);
+            if (!valueForm || !up || status != OC_STATUS_VALUE_TOO_HIGH) {
+                return;
+            }
+            // Refused at the value it started from: a lower one is not
+            // tried, and the same word is not written again.
+            if (value <= first) {
+                return;
+            }
+            value = value - first > RETRY_STEP ? value - RETRY_STEP : first;
+            platform::GetOs().Sleep(RETRY_PAUSE_MS);
+        }
+    });
 }
 
 float ArrowLakeCPU::GetCPUsetMutilper() {
@@ -125,9 +186,9 @@ void ArrowLakeCPU::SetCurrentLimit(u32 amps) {
 }
 
 void ArrowLakeCPU::GetTVBFreqClip(u32* on) {
-    CPU::GetTVBFreqClip(on);
+    intel::AlderLakeGetTVBFreqClip(*this, on);
 }
 
 void ArrowLakeCPU::SetTVBFreqClip(int on) {
-    CPU::SetTVBFreqClip(on);
+    intel::AlderLakeSetTVBFreqClip(*this, on);
 }

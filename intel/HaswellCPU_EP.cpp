@@ -9,6 +9,17 @@
 #include "intel/IntelTurboRatios.h"
 #include "intel/TurboGroupExpansion.h"
 
+namespace {
+
+// Where the uncore keeps its copy of MSR 0x610: bus 0xFF, device 0x1E,
+// function 0, the low half at 0xE8 and the high half at 0xEC.
+constexpr uint8_t POWER_LIMIT_COPY_BUS = 0xFF;
+constexpr uint8_t POWER_LIMIT_COPY_DEVICE = 0x1E;
+constexpr u32 POWER_LIMIT_COPY_LOW = 0xE8;
+constexpr u32 POWER_LIMIT_COPY_HIGH = 0xEC;
+
+} // namespace
+
 HaswellCPU_EP::HaswellCPU_EP(const HwAccessTable* hwTable) {
     m_hwTable = hwTable;
     m_brandName = GetCPUInfo(CPUInfoItem::BrandString);
@@ -104,7 +115,14 @@ u32 HaswellCPU_EP::GetTDP() {
 }
 
 void HaswellCPU_EP::SetPowerLimit(int pl2Watts, int pl1Watts, int pl1WindowSeconds) {
-    CPU::SetPowerLimit(pl2Watts, pl1Watts, pl1WindowSeconds);
+    if (!intel::SandyBridgeSetPowerLimit(*this, pl2Watts, pl1Watts, pl1WindowSeconds)) {
+        return;
+    }
+    // The uncore keeps a second copy of the package power limits.
+    m_hwTable->WritePciConfig(POWER_LIMIT_COPY_BUS, POWER_LIMIT_COPY_DEVICE, 0,
+                              POWER_LIMIT_COPY_LOW, m_msrLow, PciAccessCode);
+    m_hwTable->WritePciConfig(POWER_LIMIT_COPY_BUS, POWER_LIMIT_COPY_DEVICE, 0,
+                              POWER_LIMIT_COPY_HIGH, m_msrHigh, PciAccessCode);
 }
 
 void HaswellCPU_EP::SetCurrentLimit(u32 amps) {

@@ -1,6 +1,7 @@
 // SkyLakeCPU_X: construction and the operations it performs its own way.
 #include "intel/SkyLakeCPU_X.h"
 
+#include "cpu/ReadMsrPair.h"
 #include "intel/IntelCodeNames.h"
 #include "intel/IntelInfoText.h"
 #include "intel/IntelMultipliers.h"
@@ -71,8 +72,15 @@ u32 SkyLakeCPU_X::GetTDP() {
     return intel::SandyBridgeGetTDP(*this);
 }
 
-void SkyLakeCPU_X::GetPowerLimit(u32* pl2Watts, u32* pl1Watts, u32* pl1WindowSeconds) {
-    CPU::GetPowerLimit(pl2Watts, pl1Watts, pl1WindowSeconds);
+void SkyLakeCPU_X::GetPowerLimit(u32* pl2Watts, u32* pl1Watts, u32*) {
+    // PL1 and PL2 only; the window output is not written.
+    m_msrLow = 0;
+    m_msrHigh = 0;
+    ReadMsrPair(m_hwTable, intel::MSR_PKG_POWER_LIMIT, &m_msrLow, &m_msrHigh);
+    m_msrLow &= BuildBitMask(14, 0, false);
+    m_msrHigh &= BuildBitMask(14, 0, false);
+    *pl1Watts = intel::CeilEighths(m_msrLow);
+    *pl2Watts = intel::CeilEighths(m_msrHigh);
 }
 
 void SkyLakeCPU_X::SetPowerLimit(int pl2Watts, int pl1Watts, int pl1WindowSeconds) {
