@@ -1,5 +1,6 @@
 // CommandBlock: the parameters and results of the request being served. One
-// process-wide instance, zero at load, never reset.
+// process-wide instance, zero at load. Each request stores all its parameters
+// and clears every result field before its operation runs.
 #pragma once
 
 #include <cstdint>

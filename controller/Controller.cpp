@@ -72,6 +72,20 @@ void Controller::SetCommand(u32 command, u32 infoItem, u32 arg1, u8 byteArg1, u3
     block.arg4 = arg4;
     block.arg5 = arg5;
     block.arg6 = arg6;
+    // Every request starts from zero results, so that a result this request's
+    // operation does not write goes out as 0 (an empty text) and never as a
+    // value an earlier request left.
+    block.result1 = 0;
+    block.result2 = 0;
+    block.result3 = 0;
+    block.result4 = 0;
+    block.floatResult1 = 0.0f;
+    block.floatResult2 = 0.0f;
+    block.doubleResult = 0.0;
+    block.byteResult = 0;
+    std::memset(block.turboRatios, 0, sizeof block.turboRatios);
+    std::memset(block.atomTurboRatios, 0, sizeof block.atomTurboRatios);
+    block.infoText.clear();
 }
 
 void Controller::FetchResults(BSTR* infoText, u32* result1, u32* result2, u32* result3,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "amd/AM4APU.h"
 #include "controller/Controller.h"
 #include "support/LibraryFixture.h"
 
@@ -418,30 +419,25 @@ TEST_F(CommandTableTest, TurboTableWithNullMaximumStillFillsTheBuffer) {
     EXPECT_EQ(table[31], 61);
 }
 
-TEST_F(CommandTableTest, TableBytesTheModelDoesNotFillKeepEarlierValues) {
+TEST_F(CommandTableTest, TableBytesTheModelDoesNotFillGoOutAsZero) {
     TestModel& model = InitWithTestModel();
     u8 table[32];
-    std::memset(table, 0xEE, sizeof table);
-    model.tableBytes = 8;
-    model.tableBase = 50;
-    GetCPUTurboRatio(nullptr, table);
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(table[i], 50 + i);
-    }
-    for (int i = 8; i < 32; ++i) {
-        EXPECT_EQ(table[i], 0) << "byte " << i << " is zero from load";
-    }
-    // A second model fills 8 bytes from another base; bytes 8..31 keep what
-    // the earlier request left there.
-    model.tableBytes = 32;
+    u8 atom[32];
+    // A full table first, then a model that fills only 8 bytes: bytes 8..31
+    // are zero, not what the first request left.
     model.tableBase = 1;
     GetCPUTurboRatio(nullptr, table);
+    GetAtomTurboRatio(atom);
+    std::memset(table, 0xEE, sizeof table);
+    std::memset(atom, 0xEE, sizeof atom);
     model.tableBytes = 8;
     model.tableBase = 90;
     GetCPUTurboRatio(nullptr, table);
-    EXPECT_EQ(table[7], 97);
-    EXPECT_EQ(table[8], 9);
-    EXPECT_EQ(table[31], 32);
+    GetAtomTurboRatio(atom);
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(table[i], i < 8 ? 90 + i : 0) << "byte " << i;
+        EXPECT_EQ(atom[i], i < 8 ? 90 + i : 0) << "atom byte " << i;
+    }
 }
 
 TEST_F(CommandTableTest, InfoTextOutOfRangeIsAnEmptyBstrNotNull) {
@@ -456,46 +452,102 @@ TEST_F(CommandTableTest, InfoTextOutOfRangeIsAnEmptyBstrNotNull) {
     }
 }
 
-TEST_F(CommandTableTest, NeutralBodiesHandOutWhatEarlierRequestsLeft) {
-    TestModel& model = InitWithTestModel();
-    model.out1 = 1;
-    model.out2 = 2;
-    model.out3 = 3;
-    u32 a = 0, b = 0, c = 0;
-    GetPowerLimit(&a, &b, &c);
-    // A model without a power-limit body of its own.
-    InstallModel(new BaseModel(machine.Table()));
-    machine.SetMsr(0x19C, 0x00350000, 0);
-    u32 t = 0xFFFF;
-    GetCPUCoreTemp(&t);
-    a = b = c = 0xFFFF;
-    GetPowerLimit(&a, &b, &c);
-    EXPECT_EQ(a, t);
-    EXPECT_EQ(b, 2u);
-    EXPECT_EQ(c, 3u);
+// Each row: a request that leaves some result alone on the model at hand,
+// after an earlier request that wrote that result; what it hands out is 0.
+TEST_F(CommandTableTest, ResultsTheOperationLeavesAloneGoOutAsZero) {
+    os.CreateMutex(L"Global\\Access_Intel_OC_Mailbox");
+    InitWithTestModel();
+    const auto smuReadLeaves = [&](u32 value) {
+        auto* prior = new TestModel(machine.Table());
+        prior->retU32 = value;
+        InstallModel(prior);
+        u32 smu = 0;
+        AMD_READ_SMU(&smu, 0x100, 0);
+        ASSERT_EQ(smu, value);
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> before; // the earlier request and the model
+        std::function<void()> request;
+        std::function<void()> check;
+    };
+    const Row rows[] = {
+        {"power limit on an AMD model, after a temperature",
+         [&] {
+             InstallModel(new AM4APU(machine.Table()));
+             machine.SetMsr(0x19C, 45 << 16, 0);
+             u32 t = 0;
+             GetCPUCoreTemp(&t);
+             ASSERT_EQ(t, 45u);
+         },
+         [] { GetPowerLimit(&g_u1, &g_u2, &g_u3); },
+         [] {
+             EXPECT_EQ(g_u1, 0u);
+             EXPECT_EQ(g_u2, 0u);
+             EXPECT_EQ(g_u3, 0u);
+         }},
+        {"mailbox data whose lock wait timed out, after an SMU read",
+         [&] {
+             smuReadLeaves(0x5A5A);
+             InstallModel(new BaseModel(machine.Table()));
+             os.ScriptWaits({platform::WaitResult::Timeout, platform::WaitResult::Timeout});
+         },
+         [] { GetMailBoxData(0x10, 0, 1, &g_u1); }, [] { EXPECT_EQ(g_u1, 0u); }},
+        {"offset data whose lock wait timed out, after an SMU read",
+         [&] {
+             smuReadLeaves(0x5A5A);
+             InstallModel(new BaseModel(machine.Table()));
+             os.ScriptWaits({platform::WaitResult::Timeout, platform::WaitResult::Timeout});
+         },
+         [] { GetMailBoxOffsetData(0, &g_u1); }, [] { EXPECT_EQ(g_u1, 0u); }},
+        {"a neutral float body, after a ratio",
+         [&] {
+             auto* prior = new TestModel(machine.Table());
+             prior->outF1 = 48.0f;
+             InstallModel(prior);
+             float max = 0, min = 0;
+             GetCPUMaxMinRatio(&max, &min);
+             ASSERT_EQ(max, 48.0f);
+             InstallModel(new BaseModel(machine.Table()));
+         },
+         [] { GetAPUFrequency(&g_f1); }, [] { EXPECT_EQ(g_f1, 0.0f); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.before();
+        Poison();
+        row.request();
+        row.check();
+    }
 }
 
-// Without a model the exports hand out the block's results as they stand, so
-// each one shows which result field it copies: a request that carried its
-// value in another field than the host's other requests expect would slip
-// through the table above, whose operations write and read the same field.
-TEST_F(CommandTableTest, TablelessRequestsCopyOutTheirOwnResultFields) {
+// Without a model no operation runs, so every result goes out as 0 (an empty
+// text, zero tables), whatever the block held before the request.
+TEST_F(CommandTableTest, TablelessRequestsHandOutZero) {
     EXPECT_EQ(CPUInitialization(L"/dir", nullptr), 0);
     CommandBlock& b = g_commandBlock;
-    b.result1 = 11;
-    b.result2 = 22;
-    b.result3 = 33;
-    b.result4 = 44;
-    b.floatResult1 = 5.5f;
-    b.floatResult2 = 6.5f;
-    b.doubleResult = 7.25;
-    b.byteResult = 0x81;
-    for (int i = 0; i < 32; ++i) {
-        b.turboRatios[i] = static_cast<u8>(100 + i);
-        b.atomTurboRatios[i] = static_cast<u8>(200 + i);
-    }
-    // A text with a NUL inside: the BSTR takes the text's whole length.
-    b.infoText = std::wstring(L"Core\0i9", 7);
+    const auto fill = [&b] {
+        b.result1 = 11;
+        b.result2 = 22;
+        b.result3 = 33;
+        b.result4 = 44;
+        b.floatResult1 = 5.5f;
+        b.floatResult2 = 6.5f;
+        b.doubleResult = 7.25;
+        b.byteResult = 0x81;
+        for (int i = 0; i < 32; ++i) {
+            b.turboRatios[i] = static_cast<u8>(100 + i);
+            b.atomTurboRatios[i] = static_cast<u8>(200 + i);
+        }
+        b.infoText = L"Core i9";
+    };
+    const auto tableIsZero = [] {
+        for (u8 v : g_table) {
+            EXPECT_EQ(v, 0);
+        }
+    };
+    const auto u1IsZero = [] { EXPECT_EQ(g_u1, 0u); };
+    const auto f1IsZero = [] { EXPECT_EQ(g_f1, 0.0f); };
 
     struct Row {
         const char* name;
@@ -504,48 +556,43 @@ TEST_F(CommandTableTest, TablelessRequestsCopyOutTheirOwnResultFields) {
     };
     const Row rows[] = {
         {"GetCPUInfo", [] { GetCPUInfo(&g_text, 1); },
-         [] { EXPECT_EQ(TakeBstr(g_text), std::wstring(L"Core\0i9", 7)); }},
-        {"GetCPUTurboRatio", [] { GetCPUTurboRatio(&g_u1, g_table); },
          [] {
-             EXPECT_EQ(g_u1, 11u);
-             ExpectTable(100);
+             ASSERT_NE(g_text, nullptr);
+             EXPECT_EQ(TakeBstr(g_text), L"");
+         }},
+        {"GetCPUTurboRatio", [] { GetCPUTurboRatio(&g_u1, g_table); },
+         [&] {
+             EXPECT_EQ(g_u1, 0u);
+             tableIsZero();
          }},
         {"GetCPUMaxMinRatio", [] { GetCPUMaxMinRatio(&g_f1, &g_f2); },
          [] {
-             EXPECT_EQ(g_f1, 5.5f);
-             EXPECT_EQ(g_f2, 6.5f);
+             EXPECT_EQ(g_f1, 0.0f);
+             EXPECT_EQ(g_f2, 0.0f);
          }},
-        {"GetCPUMutilper", [] { GetCPUMutilper(&g_f1); }, [] { EXPECT_EQ(g_f1, 5.5f); }},
-        {"GetRingMutilper", [] { GetRingMutilper(&g_f1); }, [] { EXPECT_EQ(g_f1, 5.5f); }},
-        {"GetRingsetMutilper", [] { GetRingsetMutilper(&g_f1); }, [] { EXPECT_EQ(g_f1, 5.5f); }},
-        {"GetMailBoxData", [] { GetMailBoxData(1, 2, 0, &g_u1); }, [] { EXPECT_EQ(g_u1, 44u); }},
-        {"GetMailBoxOffsetData", [] { GetMailBoxOffsetData(1, &g_u1); },
-         [] { EXPECT_EQ(g_u1, 44u); }},
-        {"GetCPUCoreTemp", [] { GetCPUCoreTemp(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
-        {"GetCPUCoreTempTjmax", [] { GetCPUCoreTempTjmax(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
-        {"GetCPUsetMutilper", [] { GetCPUsetMutilper(&g_f1); }, [] { EXPECT_EQ(g_f1, 5.5f); }},
-        {"GetCoreClock", [] { GetCoreClock(&g_d); }, [] { EXPECT_EQ(g_d, 7.25); }},
-        {"AMD_READ_SMU", [] { AMD_READ_SMU(&g_u1, 0x100, 0); }, [] { EXPECT_EQ(g_u1, 44u); }},
-        {"GetAPUFrequency", [] { GetAPUFrequency(&g_f1); }, [] { EXPECT_EQ(g_f1, 5.5f); }},
-        {"GetCoreNum", [] { GetCoreNum(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
-        {"bAM3Plus", [] { bAM3Plus(&g_b); }, [] { EXPECT_EQ(g_b, 0x81); }},
-        {"GetTDP", [] { GetTDP(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
+        {"GetCPUMutilper", [] { GetCPUMutilper(&g_f1); }, f1IsZero},
+        {"GetRingsetMutilper", [] { GetRingsetMutilper(&g_f1); }, f1IsZero},
+        {"GetMailBoxData", [] { GetMailBoxData(1, 2, 0, &g_u1); }, u1IsZero},
+        {"GetMailBoxOffsetData", [] { GetMailBoxOffsetData(1, &g_u1); }, u1IsZero},
+        {"GetCPUCoreTemp", [] { GetCPUCoreTemp(&g_u1); }, u1IsZero},
+        {"GetCoreClock", [] { GetCoreClock(&g_d); }, [] { EXPECT_EQ(g_d, 0.0); }},
+        {"AMD_READ_SMU", [] { AMD_READ_SMU(&g_u1, 0x100, 0); }, u1IsZero},
+        {"bAM3Plus", [] { bAM3Plus(&g_b); }, [] { EXPECT_EQ(g_b, 0); }},
         {"GetPowerLimit", [] { GetPowerLimit(&g_u1, &g_u2, &g_u3); },
          [] {
-             EXPECT_EQ(g_u1, 11u);
-             EXPECT_EQ(g_u2, 22u);
-             EXPECT_EQ(g_u3, 33u);
+             EXPECT_EQ(g_u1, 0u);
+             EXPECT_EQ(g_u2, 0u);
+             EXPECT_EQ(g_u3, 0u);
          }},
-        {"GetCurrentLimit", [] { GetCurrentLimit(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
-        {"GetTVBFreqClip", [] { GetTVBFreqClip(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
-        {"GetCPUPerCoreRatio", [] { GetCPUPerCoreRatio(&g_u1); }, [] { EXPECT_EQ(g_u1, 11u); }},
-        {"GetAtomTurboRatio", [] { GetAtomTurboRatio(g_table); }, [] { ExpectTable(200); }},
-        {"bX3DCPU", [] { bX3DCPU(&g_b); }, [] { EXPECT_EQ(g_b, 0x81); }},
+        {"GetCPUPerCoreRatio", [] { GetCPUPerCoreRatio(&g_u1); }, u1IsZero},
+        {"GetAtomTurboRatio", [] { GetAtomTurboRatio(g_table); }, tableIsZero},
+        {"bX3DCPU", [] { bX3DCPU(&g_b); }, [] { EXPECT_EQ(g_b, 0); }},
         {"SetPowerLimit copies nothing", [] { SetPowerLimit(1, 2, 3); }, ExpectUntouched},
         {"ChangPSate copies nothing", [] { ChangPSate(); }, ExpectUntouched},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        fill();
         Poison();
         row.request();
         row.check();

@@ -62,17 +62,34 @@ TEST_F(LifecycleTest, TablelessCopiesOutTheBlocksCurrentResults) {
     EXPECT_EQ(map[0], 0xEE);
 }
 
-TEST_F(LifecycleTest, TablelessHandsOutResultsThatSurvivedARelease) {
+TEST_F(LifecycleTest, TablelessAfterAReleaseHandsOutZeroNotTheOldModelsValues) {
     TestModel& model = InitWithTestModel();
     model.retU32 = 61;
+    model.retText = L"Old model";
+    model.tableBase = 40;
     u32 v = 0;
     GetCPUCoreTemp(&v);
     EXPECT_EQ(v, 61u);
+    GetCPUTurboRatio(&v, nullptr);
+    BSTR text = nullptr;
+    GetCPUInfo(&text, 1);
+    EXPECT_EQ(TakeBstr(text), L"Old model");
     CPURelease();
     EXPECT_EQ(CPUInitialization(L"/dir", nullptr), 0);
-    v = 0;
+    v = 0xFFFF;
     GetCPUCoreTemp(&v);
-    EXPECT_EQ(v, 61u);
+    EXPECT_EQ(v, 0u);
+    u8 table[32];
+    std::memset(table, 0xEE, sizeof table);
+    v = 0xFFFF;
+    GetCPUTurboRatio(&v, table);
+    EXPECT_EQ(v, 0u);
+    for (u8 b : table) {
+        EXPECT_EQ(b, 0);
+    }
+    GetCPUInfo(&text, 1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(TakeBstr(text), L"");
 }
 
 TEST_F(LifecycleTest, TablelessIsLeftOnlyThroughRelease) {

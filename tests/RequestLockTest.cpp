@@ -205,4 +205,33 @@ TEST_F(RequestLockTest, RequestsFromTwoThreadsNeverInterleave) {
     EXPECT_EQ(model->m_lastPowerLimit, 49u * 6u);
 }
 
+// Both requests hand out result1: the lock must cover the copy-out too, or
+// one thread's copy would pick up the other thread's value.
+TEST_F(RequestLockTest, TheLockIsHeldUntilTheOutputsAreWritten) {
+    InitWithBaseModel();
+    machine.SetMsr(0x19C, 55 << 16, 0);
+    machine.SetMsr(0x1A2, 100 << 16, 0);
+    std::atomic<int> wrongTemp{0};
+    std::atomic<int> wrongTjmax{0};
+    constexpr int kRounds = 20000;
+    std::thread temp([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            u32 t = 0;
+            GetCPUCoreTemp(&t);
+            wrongTemp += t != 55 ? 1 : 0;
+        }
+    });
+    std::thread tjmax([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            u32 t = 0;
+            GetCPUCoreTempTjmax(&t);
+            wrongTjmax += t != 100 ? 1 : 0;
+        }
+    });
+    temp.join();
+    tjmax.join();
+    EXPECT_EQ(wrongTemp.load(), 0);
+    EXPECT_EQ(wrongTjmax.load(), 0);
+}
+
 } // namespace
