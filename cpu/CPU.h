@@ -109,14 +109,21 @@ public:
     //
     //     RunOcMailboxSequence([&] {
     //         OcMailboxRead(0x16, 0);
-    //         OcMailboxWrite(0x17, 0, (m_msrLow & BuildBitMask(11, 0, true)) | amps * 4);
+    //         if (OcMailboxReplyOk()) {
+    //             OcMailboxWrite(0x17, 0, (m_msrLow & BuildBitMask(11, 0, true)) | amps * 4);
+    //         }
     //     });
     //
     // The body runs only when the lock rule lets it (see LockOcMailbox) and
-    // the mutex is released when it ends. A skipped body touches no register:
-    // an operation that makes its result after the sequence makes it from the
-    // scratch pair as it stands; one that writes an out-parameter inside the
-    // body leaves it untouched. The return value tells whether the body ran.
+    // the mutex is released when it ends. A skipped body touches no register,
+    // and the operation hands out nothing made from the scratch pair: a
+    // getter that returns its value reports 0 when the body did not run (the
+    // return value tells whether it ran), one that writes an out-parameter
+    // inside the body leaves it untouched.
+    //
+    // A read-then-write sequence writes nothing when its read's reply has a
+    // non-zero status (OcMailboxReplyOk): a word built from it could change
+    // fields the host never asked to change.
     template <class Sequence> bool RunOcMailboxSequence(Sequence&& sequence);
 
     // The lock rule, for a body that cannot be one callable: when the
@@ -154,6 +161,9 @@ public:
     // into the scratch pair (data in m_msrLow, status in bits 7:0 of
     // m_msrHigh). Call inside a sequence only.
     void OcMailboxRead(u32 command, u32 parameter);
+    // Whether the last reply read into the scratch pair has status 0 (bits
+    // 7:0 of m_msrHigh).
+    bool OcMailboxReplyOk() const;
     // A write request: WriteMsr(0x150, data, command word). No reply is read.
     // Call inside a sequence only.
     void OcMailboxWrite(u32 command, u32 parameter, u32 data);

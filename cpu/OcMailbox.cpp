@@ -74,14 +74,20 @@ void CPU::OcMailboxRead(u32 command, u32 parameter) {
     ReadMsrPair(m_hwTable, OC_MAILBOX_MSR, &m_msrLow, &m_msrHigh);
 }
 
+bool CPU::OcMailboxReplyOk() const {
+    return (m_msrHigh & 0xFFu) == 0;
+}
+
 void CPU::OcMailboxWrite(u32 command, u32 parameter, u32 data) {
     m_hwTable->WriteMsr(OC_MAILBOX_MSR, data, OcMailboxCommandWord(command, parameter));
 }
 
 float CPU::GetRingsetMutilper() {
-    RunOcMailboxSequence([&] { OcMailboxRead(OC_CMD_READ_SWITCHES, 0); });
-    // Switch value 2 in bits 1:0 selects the ring ratio that was set. After a
-    // skipped sequence the test is made on the scratch pair as it stands.
+    // A skipped sequence read no switches: 0, and nothing further is read.
+    if (!RunOcMailboxSequence([&] { OcMailboxRead(OC_CMD_READ_SWITCHES, 0); })) {
+        return 0.0f;
+    }
+    // Switch value 2 in bits 1:0 selects the ring ratio that was set.
     if ((m_msrLow & BuildBitMask(1, 0, false)) == 2) {
         ReadMsrPair(m_hwTable, MSR_RING_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
         m_msrLow &= BuildBitMask(6, 0, false);
@@ -156,6 +162,11 @@ void CPU::SetMailBoxData(u32 command, u32 param, u32 value, u8 raw) {
         // word - 1: the same request with the read command below the write.
         m_hwTable->WriteMsr(OC_MAILBOX_MSR, 0, word - 1);
         ReadMsrPair(m_hwTable, OC_MAILBOX_MSR, &m_msrLow, &m_msrHigh);
+        // A word built from a failed read would carry fields the host never
+        // asked to change; the raw value does not depend on the read.
+        if (raw == 0 && !OcMailboxReplyOk()) {
+            return;
+        }
         m_hwTable->WriteMsr(OC_MAILBOX_MSR, SetMailBoxDataWord(m_msrLow, command, value, raw),
                             word);
     });
@@ -167,6 +178,9 @@ void CPU::SetMailBoxOffsetData(u32 domain, u32 offset) {
     }
     RunOcMailboxSequence([&] {
         OcMailboxRead(OC_CMD_READ_VOLTAGE, domain);
+        if (!OcMailboxReplyOk()) {
+            return;
+        }
         // Only the low 11 bits of the offset reach bits 31:21 (a negative
         // offset arrives in two's complement); bits 20:0 keep their values.
         const u32 newData = (m_msrLow & BuildBitMask(31, 21, true)) | offset << 21;
@@ -175,6 +189,9 @@ void CPU::SetMailBoxOffsetData(u32 domain, u32 offset) {
 }
 
 float CPU::GetCPUPerCoreRatio() {
-    RunOcMailboxSequence([&] { OcMailboxRead(OC_CMD_READ_PER_CORE_RATIO, 0); });
+    // A skipped sequence read no ratio: 0, not what the scratch pair held.
+    if (!RunOcMailboxSequence([&] { OcMailboxRead(OC_CMD_READ_PER_CORE_RATIO, 0); })) {
+        return 0.0f;
+    }
     return static_cast<float>(m_msrLow & BuildBitMask(7, 0, false));
 }

@@ -178,23 +178,40 @@ TEST_F(SkippedSequenceTest, OutParametersStayAndNoRegisterIsTouched) {
     EXPECT_EQ(rig.cpu->m_msrLow, 0x1234562Au);
 }
 
-TEST_F(SkippedSequenceTest, PerCoreRatioComesFromTheScratchPair) {
-    EXPECT_EQ(rig.cpu->GetCPUPerCoreRatio(), 42.0f);
-    EXPECT_TRUE(rig.machine.Accesses().empty());
+TEST_F(SkippedSequenceTest, BothGettersReportZeroAndReadNothingFurther) {
+    // The scratch pair holds 0x...2A: a ratio of 42 and switch value 2, which
+    // must not come out as a ratio nor lead to a read of MSR 0x620.
+    rig.machine.SetMsr(0x620, 0xFFFFFFA7, 0x9);
+    EXPECT_EQ(rig.cpu->GetCPUPerCoreRatio(), 0.0f);
+    EXPECT_EQ(rig.cpu->GetRingsetMutilper(), 0.0f);
+    EXPECT_TRUE(rig.machine.Accesses().empty()) << rig.machine.Dump();
 }
 
-TEST_F(SkippedSequenceTest, RingsetTestsTheScratchPair) {
-    // Bits 1:0 of 0x...2A are 2: the ring ratio register is read all the same.
-    rig.machine.SetMsr(0x620, 0xFFFFFFA7, 0x9);
-    EXPECT_EQ(rig.cpu->GetRingsetMutilper(), 39.0f);
-    EXPECT_EQ(rig.machine.Accesses(), (Accesses{MsrRead(0x620, 0xFFFFFFA7, 0x9)}));
-    EXPECT_EQ(rig.cpu->m_msrLow, 39u);
-
-    rig.machine.ClearAccesses();
-    rig.cpu->m_msrLow = 0x7;
-    EXPECT_EQ(rig.cpu->GetRingsetMutilper(), 0.0f);
-    EXPECT_TRUE(rig.machine.Accesses().empty());
-    EXPECT_EQ(rig.cpu->m_msrLow, 0u);
+TEST_F(SkippedSequenceTest, TheExportsHandOutZero) {
+    // Through the exports, after a request that left a ratio in the scratch
+    // pair and in the results.
+    fake::FakeOs& os = rig.os;
+    sim::SimMachine& machine = rig.machine;
+    ASSERT_EQ(CPUInitialization(L"/quenmar-test", machine.Table()), 1);
+    InstallModel(new BaseModel(machine.Table()));
+    machine.SetMailboxReply(0x1C, 0, 0x2A);
+    machine.SetMailboxReply(0x18, 0, 0x2);
+    machine.SetMsr(0x620, 0x27, 0);
+    os.ScriptWaits({WaitResult::Signaled, WaitResult::Signaled});
+    u32 perCore = 0;
+    float ring = 0;
+    GetCPUPerCoreRatio(&perCore);
+    GetRingsetMutilper(&ring);
+    ASSERT_EQ(perCore, 42u);
+    ASSERT_EQ(ring, 39.0f);
+    os.ScriptWaits(std::vector<WaitResult>(4, WaitResult::Timeout));
+    machine.ClearAccesses();
+    GetCPUPerCoreRatio(&perCore);
+    GetRingsetMutilper(&ring);
+    EXPECT_EQ(perCore, 0u);
+    EXPECT_EQ(ring, 0.0f);
+    EXPECT_TRUE(machine.Accesses().empty()) << machine.Dump();
+    CPURelease();
 }
 
 // --- Encodings, through the exports ---
@@ -265,14 +282,46 @@ TEST_F(OcMailboxTest, SetMailBoxDataReadsWithTheCommandBelowAndWritesTheNewWord)
         {"command 1", 0x01, 0, 0x1, 1, 0x00, 0, 0x80000000, 0x1, 0x80000001},
     };
     for (const auto& r : rows) {
-        machine.SetMailboxReply(r.readCommand, r.param, r.readData, 0x9);
+        // Status byte 0; only bits 7:0 of the high half are the status.
+        machine.SetMailboxReply(r.readCommand, r.param, r.readData, 0x900);
         machine.ClearAccesses();
         SetMailBoxData(r.command, r.param, r.value, r.raw);
         EXPECT_EQ(machine.Accesses(),
-                  (Accesses{MsrWrite(0x150, 0, r.readWord), MsrRead(0x150, r.readData, 0x9),
+                  (Accesses{MsrWrite(0x150, 0, r.readWord), MsrRead(0x150, r.readData, 0x900),
                             MsrWrite(0x150, r.written, r.writeWord)}))
             << r.what;
     }
+}
+
+TEST_F(OcMailboxTest, AWriteBuiltFromAFailedReadIsDropped) {
+    InitWithBaseModel();
+    struct {
+        const char* what;
+        u32 command, value;
+        u8 raw;
+        u32 readCommand, readWord, writeWord;
+        bool writes;
+    } rows[] = {
+        {"voltage word", 0x11, 0x4B0, 0, 0x10, 0x80000010, 0x80000011, false},
+        {"current limit", 0x13, 0x123, 0, 0x12, 0x80000012, 0x80000013, false},
+        {"raw value", 0x11, 0x4B0, 1, 0x10, 0x80000010, 0x80000011, true},
+    };
+    for (const auto& r : rows) {
+        machine.SetMailboxReply(r.readCommand, 0, 0x00FF00FF, 0x1);
+        machine.ClearAccesses();
+        SetMailBoxData(r.command, 0, r.value, r.raw);
+        Accesses expected{MsrWrite(0x150, 0, r.readWord), MsrRead(0x150, 0x00FF00FF, 0x1)};
+        if (r.writes) {
+            expected.push_back(MsrWrite(0x150, r.value, r.writeWord));
+        }
+        EXPECT_EQ(machine.Accesses(), expected) << r.what;
+    }
+    // The offset write is built from its read as well.
+    machine.SetMailboxReply(0x10, 0, 0x0012ABCD, 0x7F);
+    machine.ClearAccesses();
+    SetMailBoxOffsetData(0, 0x7E0);
+    EXPECT_EQ(machine.Accesses(),
+              (Accesses{MsrWrite(0x150, 0, 0x80000010), MsrRead(0x150, 0x0012ABCD, 0x7F)}));
 }
 
 TEST_F(OcMailboxTest, SetMailBoxDataRefusesCommandZeroAndValuesWiderThanTheirField) {
