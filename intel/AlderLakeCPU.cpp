@@ -69,8 +69,9 @@ void AlderLakeCPU::GetHybridCoreInfo(u32* performanceCoresByDeviceId, u32* atomC
                                      u32* performanceCores, u32* performanceThreads, u32* atomCores,
                                      u32* atomThreads) {
     intel::CountHybridCores(*this, intel::kAlderLakeDeviceIds, intel::g_alderLakeHybridCounts,
-                            performanceCoresByDeviceId, atomCoresByDeviceId, performanceCores,
-                            performanceThreads, atomCores, atomThreads);
+                            intel::g_alderLakeHybridMap, performanceCoresByDeviceId,
+                            atomCoresByDeviceId, performanceCores, performanceThreads, atomCores,
+                            atomThreads);
 }
 
 void AlderLakeCPU::SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) {

@@ -101,8 +101,9 @@ void ArrowLakeCPU::GetHybridCoreInfo(u32* performanceCoresByDeviceId, u32* atomC
                                      u32* performanceCores, u32* performanceThreads, u32* atomCores,
                                      u32* atomThreads) {
     intel::CountHybridCores(*this, intel::kArrowLakeDeviceIds, intel::g_arrowLakeHybridCounts,
-                            performanceCoresByDeviceId, atomCoresByDeviceId, performanceCores,
-                            performanceThreads, atomCores, atomThreads);
+                            intel::g_arrowLakeHybridMap, performanceCoresByDeviceId,
+                            atomCoresByDeviceId, performanceCores, performanceThreads, atomCores,
+                            atomThreads);
 }
 
 void ArrowLakeCPU::SetCPUMutilper(float ratio, u8 altPath, u8 maxRatio) {

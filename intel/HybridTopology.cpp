@@ -3,6 +3,7 @@
 #include "intel/HybridTopology.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "cpu/ReadMsrPair.h"
 
@@ -26,6 +27,8 @@ const std::array<HybridDeviceId, 6> kArrowLakeDeviceIds = {{
 
 HybridCounts g_alderLakeHybridCounts = {};
 HybridCounts g_arrowLakeHybridCounts = {};
+HybridCoreMap g_alderLakeHybridMap = {};
+HybridCoreMap g_arrowLakeHybridMap = {};
 
 namespace {
 
@@ -72,9 +75,9 @@ WalkResult WalkLogicalProcessors(CPU& cpu, u32 threads) {
 } // namespace
 
 void CountHybridCores(CPU& cpu, std::span<const HybridDeviceId> table, HybridCounts& cache,
-                      u32* performanceCoresByDeviceId, u32* atomCoresByDeviceId,
-                      u32* performanceCores, u32* performanceThreads, u32* atomCores,
-                      u32* atomThreads) {
+                      HybridCoreMap& mapCache, u32* performanceCoresByDeviceId,
+                      u32* atomCoresByDeviceId, u32* performanceCores, u32* performanceThreads,
+                      u32* atomCores, u32* atomThreads) {
     u32 cores = 0;
     u32 threads = 0;
     cpu.GetCoreAndThreadCount(&cores, &threads);
@@ -85,6 +88,7 @@ void CountHybridCores(CPU& cpu, std::span<const HybridDeviceId> table, HybridCou
         for (size_t i = 0; i < cache.size(); ++i) {
             *outputs[i] = cache[i];
         }
+        std::copy(mapCache.begin(), mapCache.end(), cpu.m_performanceCoreMap);
         return;
     }
 
@@ -121,6 +125,8 @@ void CountHybridCores(CPU& cpu, std::span<const HybridDeviceId> table, HybridCou
         for (size_t i = 0; i < cache.size(); ++i) {
             cache[i] = *outputs[i];
         }
+        std::copy(std::begin(cpu.m_performanceCoreMap), std::end(cpu.m_performanceCoreMap),
+                  mapCache.begin());
     }
 }
 

@@ -24,10 +24,16 @@ extern const std::array<HybridDeviceId, 6> kArrowLakeDeviceIds;
 // P-core threads, E-cores, E-core threads.
 using HybridCounts = std::array<u32, 6>;
 
-// Process-wide results of the first detection of each class. Filled when any
-// count is non-zero; never cleared.
+// The per-logical-processor core-type map (1 for a P-core thread).
+using HybridCoreMap = std::array<u8, 64>;
+
+// Process-wide results of the first detection of each class: the six counts
+// and the core-type map found with them. Filled when any count is non-zero;
+// never cleared.
 extern HybridCounts g_alderLakeHybridCounts;
 extern HybridCounts g_arrowLakeHybridCounts;
+extern HybridCoreMap g_alderLakeHybridMap;
+extern HybridCoreMap g_arrowLakeHybridMap;
 
 // The walk caps at the bits of one affinity mask.
 constexpr u32 MAX_WALKED_PROCESSORS = 64;
@@ -35,10 +41,11 @@ constexpr u32 MAX_WALKED_PROCESSORS = 64;
 constexpr u32 ATOM_CORE_TYPE = 0x20;
 
 // Serves AlderLakeCPU::GetHybridCoreInfo and ArrowLakeCPU::GetHybridCoreInfo,
-// which differ only in their device-id table and their cache.
+// which differ only in their device-id table and their cache. A filled cache
+// gives both the counts and the map, so that the two always agree.
 void CountHybridCores(CPU& cpu, std::span<const HybridDeviceId> table, HybridCounts& cache,
-                      u32* performanceCoresByDeviceId, u32* atomCoresByDeviceId,
-                      u32* performanceCores, u32* performanceThreads, u32* atomCores,
-                      u32* atomThreads);
+                      HybridCoreMap& mapCache, u32* performanceCoresByDeviceId,
+                      u32* atomCoresByDeviceId, u32* performanceCores, u32* performanceThreads,
+                      u32* atomCores, u32* atomThreads);
 
 } // namespace intel

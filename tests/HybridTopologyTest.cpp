@@ -148,7 +148,8 @@ TEST_F(HybridTopologyTest, ASecondConstructionTakesTheCache) {
     const size_t setsBefore = os.AffinitySets().size();
     AlderLakeCPU second(machine.Table());
     EXPECT_EQ(Counts(second), (std::vector<u32>{8, 16, 8, 16, 16, 16}));
-    EXPECT_TRUE(MarkedProcessors(second).empty());
+    // The map found with the counts comes with them.
+    EXPECT_EQ(MarkedProcessors(second), Range(0, 16));
     EXPECT_EQ(os.AffinitySets().size(), setsBefore);
     EXPECT_TRUE(os.CallsStartingWith("GetProcessAffinityMask").empty());
     EXPECT_TRUE(machine.AccessesOf(sim::Op::ReadPciConfig).empty());
@@ -158,20 +159,33 @@ TEST_F(HybridTopologyTest, ASecondConstructionTakesTheCache) {
     EXPECT_EQ(MarkedProcessors(arrow), Range(0, 4));
 }
 
-TEST_F(HybridTopologyTest, TheCacheSurvivesAReleaseAndANewInitialisation) {
+TEST_F(HybridTopologyTest, TheMapAndTheCountsAgreeAfterANewInitialisation) {
     SetProcessor(0xA700, 24, 32, 16);
     os.SetCpuid(1, 0, {0x00090672, 0, 0, 0});
     ASSERT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
     CPURelease();
+    const size_t setsBefore = os.AffinitySets().size();
     ASSERT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
+    EXPECT_EQ(os.AffinitySets().size(), setsBefore); // no second walk
     u32 v[6] = {};
     GetHmpCPUInfo(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
     EXPECT_EQ(std::vector<u32>(v, v + 6), (std::vector<u32>{8, 16, 8, 16, 16, 16}));
     u8 map[64];
     GetCurrentCPUInfo(map);
-    for (u8 b : map) {
-        EXPECT_EQ(b, 0);
+    int pThreads = 0;
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(map[i], i < 16 ? 1 : 0) << i;
+        pThreads += map[i];
     }
+    EXPECT_EQ(static_cast<u32>(pThreads), v[3]);
+}
+
+TEST_F(HybridTopologyTest, AMaximumBasicLeafOfExactly1AAsksForTheCoreType) {
+    SetProcessor(0xA700, 24, 32, 16);
+    os.SetCpuid(0, 0, {0x1A, 0, 0, 0});
+    AlderLakeCPU cpu(machine.Table());
+    EXPECT_EQ(Counts(cpu), (std::vector<u32>{8, 16, 8, 16, 16, 16}));
+    EXPECT_EQ(MarkedProcessors(cpu), Range(0, 16));
 }
 
 TEST_F(HybridTopologyTest, SixZerosLeaveTheCacheUnfilled) {
