@@ -47,6 +47,11 @@ std::wstring Controller::LookupBoardSocket() {
             ? os.AnsiToWide(baseboard.productText, platform::CodePage::Thread)
             : std::wstring();
     const std::wstring boardId = GetBoardId(product);
+    // A board without a product text (or with only the stripped prefix) is
+    // listed nowhere; the map is not read, and the CPUID rows decide.
+    if (boardId.empty()) {
+        return std::wstring();
+    }
 
     // The load status is not looked at: a file that cannot be read or parsed
     // leaves a document without elements, and the walk finds nothing.

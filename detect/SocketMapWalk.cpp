@@ -27,6 +27,17 @@ bool FirstAttributeValue(const tinyxml2::XMLElement& element, std::wstring& valu
     return true;
 }
 
+// The text that opens the element's content: its first child when that
+// child is text, else the empty text (a leading comment or element is not
+// skipped).
+std::wstring ElementText(const tinyxml2::XMLElement& element) {
+    const tinyxml2::XMLNode* first = element.FirstChild();
+    if (first == nullptr || first->ToText() == nullptr) {
+        return std::wstring();
+    }
+    return Wide(first->Value());
+}
+
 const wchar_t* SocketNamed(const std::wstring& type) {
     for (const wchar_t* socket : BOARD_SOCKETS) {
         if (type == socket) {
@@ -40,6 +51,10 @@ const wchar_t* SocketNamed(const std::wstring& type) {
 
 std::wstring FindSocketInMap(const tinyxml2::XMLDocument& document, const std::wstring& boardId) {
     std::wstring result;
+    // An empty board id would be found in every text: it matches nothing.
+    if (boardId.empty()) {
+        return result;
+    }
     const tinyxml2::XMLElement* root = document.FirstChildElement();
     if (root == nullptr) {
         return result;
@@ -64,7 +79,7 @@ std::wstring FindSocketInMap(const tinyxml2::XMLDocument& document, const std::w
             if (!FirstAttributeValue(*mbid, scope) || scope != L"All") {
                 continue;
             }
-            if (Wide(mbid->GetText()).find(boardId) != std::wstring::npos) {
+            if (ElementText(*mbid).find(boardId) != std::wstring::npos) {
                 result = socket;
             }
         }

@@ -201,11 +201,16 @@ std::vector<MapCase> MapCases() {
         {"whitespace is preserved",
          "<CPUChip Socket=\"AM4\"><MBID Scope=\"All\">Pro  Art</MBID></CPUChip>", L"AM4",
          "Pro  Art"},
-        {"empty board id matches the first All element of the first valid chip",
+        {"a comment before the text: the element has no text",
+         "<CPUChip Socket=\"AM4\"><MBID Scope=\"All\"><!--x-->B450</MBID></CPUChip>", L""},
+        {"empty board id matches nothing, in a map full of All elements",
          "<CPUChip Socket=\"Intel\"><MBID Scope=\"All\">x</MBID></CPUChip>"
          "<CPUChip Socket=\"FM2\"><MBID Scope=\"x\">y</MBID><MBID Scope=\"All\"/></CPUChip>"
          "<CPUChip Socket=\"AM4\"><MBID Scope=\"All\">B450</MBID></CPUChip>",
-         L"FM2", ""},
+         L"", ""},
+        {"a product of only the prefix gives the empty board id",
+         "<CPUChip Socket=\"AM4\"><MBID Scope=\"All\">B450</MBID><MBID Scope=\"All\"/></CPUChip>",
+         L"", "RV-"},
         {"no root element", "<!-- nothing -->", L"", "RV-B450", true},
         {"a root of any name",
          "<!-- map --><Sockets><CPU><CPUChip Socket=\"AM4\"><MBID Scope=\"All\">B450</MBID>"
@@ -261,10 +266,14 @@ TEST_F(BoardSocketLookupTest, TextsComeThroughTheThreadsCodePageThePathThroughTh
     EXPECT_EQ(toWide, wide);
 }
 
-TEST_F(BoardSocketLookupTest, MissingProductStringGivesTheEmptyBoardId) {
+TEST_F(BoardSocketLookupTest, AMissingProductStringMatchesNothingAndTheMapIsNotRead) {
     fake::AddSmbiosTable(os, fake::BaseboardStructure(1, "Maker", ""));
     WriteMap(Map("<CPUChip Socket=\"AM5\"><MBID Scope=\"All\"></MBID></CPUChip>"));
-    EXPECT_EQ(Lookup(), L"AM5");
+    EXPECT_EQ(Lookup(), L"");
+    // The map's texts were never turned into wide text: it was not walked.
+    for (const std::string& c : os.Conversions()) {
+        EXPECT_EQ(c.find("AM5"), std::string::npos) << c;
+    }
 }
 
 TEST_F(BoardSocketLookupTest, ADirectoryNamedLikeTheMapFileGivesNothing) {
