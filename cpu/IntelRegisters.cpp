@@ -106,13 +106,14 @@ u32 CPU::GetCPUCoreTempTjmax() {
 void CPU::SetRingMutilper(float ratio) {
     ReadMsrPair(m_hwTable, MSR_RING_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
     // The ring ratio field holds 7 bits. A ratio that truncates to a value
-    // outside 0..127 (or is not a number) changes nothing: like an
-    // out-of-range turbo-ratio index, the value read is written back as it
-    // was, so no bit of the neighbouring fields is ever touched.
-    if (ratio > -1.0f && ratio < 128.0f) {
-        const u32 field = static_cast<u32>(static_cast<int>(ratio));
-        m_msrLow = (m_msrLow & BuildBitMask(6, 0, true)) | field;
+    // outside 0..127 (or is not a number) writes nothing: writing the value
+    // read back unchanged would store 0 over the register when the host
+    // left that read unanswered.
+    if (!(ratio > -1.0f && ratio < 128.0f)) {
+        return;
     }
+    const u32 field = static_cast<u32>(static_cast<int>(ratio));
+    m_msrLow = (m_msrLow & BuildBitMask(6, 0, true)) | field;
     m_hwTable->WriteMsr(MSR_RING_RATIO_LIMIT, m_msrLow, m_msrHigh);
 }
 

@@ -133,32 +133,44 @@ TEST_F(IntelRegistersTest, EistAndTurboSwitchesRewriteTheirOwnBitOnly) {
 TEST_F(IntelRegistersTest, RingRatioGoesIntoBitsSixToZeroOnly) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    constexpr u32 kNoWrite = 0xFFFFFFFF;
     struct {
         float ratio;
-        u32 low;
+        u32 low; // kNoWrite: the register is read and not written
     } rows[] = {
         {39.9f, 0x00002AA7},
         {0.0f, 0x00002A80},
         {127.9f, 0x00002AFF},
         {-0.5f, 0x00002A80},
-        // Outside the 7-bit field: the value read is written back unchanged.
-        {128.0f, 0x00002AD5},
-        {200.0f, 0x00002AD5},
-        {-1.0f, 0x00002AD5},
-        {-300.0f, 0x00002AD5},
-        {1e10f, 0x00002AD5},
-        {nan, 0x00002AD5},
-        {inf, 0x00002AD5},
+        // Outside the 7-bit field: nothing is written.
+        {128.0f, kNoWrite},
+        {200.0f, kNoWrite},
+        {-1.0f, kNoWrite},
+        {-300.0f, kNoWrite},
+        {1e10f, kNoWrite},
+        {nan, kNoWrite},
+        {inf, kNoWrite},
     };
     InitWithBaseModel();
     for (const auto& r : rows) {
         machine.SetMsr(0x620, 0x00002AD5, 0x12345678);
         machine.ClearAccesses();
         SetRingMutilper(r.ratio);
-        EXPECT_EQ(machine.Accesses(), (Accesses{MsrRead(0x620, 0x00002AD5, 0x12345678),
-                                                MsrWrite(0x620, r.low, 0x12345678)}))
-            << "ratio " << r.ratio;
+        Accesses expected{MsrRead(0x620, 0x00002AD5, 0x12345678)};
+        if (r.low != kNoWrite) {
+            expected.push_back(MsrWrite(0x620, r.low, 0x12345678));
+        }
+        EXPECT_EQ(machine.Accesses(), expected) << "ratio " << r.ratio;
     }
+}
+
+TEST_F(IntelRegistersTest, AnOutOfRangeRingRatioLeavesAnUnansweredRegisterAlone) {
+    InitWithBaseModel();
+    machine.SetMsr(0x620, 0x00002AD5, 0x12345678);
+    machine.SetUnanswered(sim::Op::ReadMsr);
+    SetRingMutilper(200.0f);
+    machine.SetUnanswered(sim::Op::ReadMsr, false);
+    EXPECT_TRUE(machine.AccessesOf(sim::Op::WriteMsr).empty()) << machine.Dump();
 }
 
 TEST_F(IntelRegistersTest, ReadersCutTheirFieldsThroughTheExports) {
