@@ -43,18 +43,18 @@ struct IntelRow {
 };
 
 // Searched from the top; a signature in no row gets SkyLakeCPU.
-constexpr std::array<IntelRow, 21> kIntelModels = {{
+constexpr std::array<IntelRow, 22> kIntelModels = {{
     {0x506E0, Make<SkyLakeCPU>},        {0x906E0, Make<SkyLakeCPU>},
     {0xA0650, Make<SkyLakeCPU>},        {0xA0670, Make<SkyLakeCPU>},
     {0x306C0, Make<HaswellCPU>},        {0x40670, Make<HaswellCPU>},
     {0x306F0, Make<HaswellCPU_EP>},     {0x406F0, Make<HaswellCPU_EP>},
     {0x206A0, Make<SandyBridgeCPU>},    {0x306A0, Make<IvyBridgeCPU>},
-    {0x206E0, Make<SandyBridgeCPU_EP>}, {0x306E0, Make<SandyBridgeCPU_EP>},
-    {0x90670, Make<AlderLakeCPU>},      {0x906A0, Make<AlderLakeCPU>},
-    {0xB06E0, Make<AlderLakeCPU>},      {0xB0670, Make<AlderLakeCPU>},
-    {0xB06A0, Make<AlderLakeCPU>},      {0xB06F0, Make<AlderLakeCPU>},
-    {0xA06A0, Make<ArrowLakeCPU>},      {0xA06C0, Make<ArrowLakeCPU>},
-    {0xC0660, Make<ArrowLakeCPU>},
+    {0x206D0, Make<SandyBridgeCPU_EP>}, {0x206E0, Make<SandyBridgeCPU_EP>},
+    {0x306E0, Make<SandyBridgeCPU_EP>}, {0x90670, Make<AlderLakeCPU>},
+    {0x906A0, Make<AlderLakeCPU>},      {0xB06E0, Make<AlderLakeCPU>},
+    {0xB0670, Make<AlderLakeCPU>},      {0xB06A0, Make<AlderLakeCPU>},
+    {0xB06F0, Make<AlderLakeCPU>},      {0xA06A0, Make<ArrowLakeCPU>},
+    {0xA06C0, Make<ArrowLakeCPU>},      {0xC0660, Make<ArrowLakeCPU>},
 }};
 
 struct SocketRow {
