@@ -222,9 +222,9 @@ TEST_F(MailboxMutexTest, AMutexHeldThroughBothWaitsSkipsTheSequence) {
     data = 0xDEADBEEF;
     lib.mailbox(0x10, 0, 1, &data);
     EXPECT_GE(::GetTickCount64() - start, 2900u);
-    // No register was touched; the export hands out what the last request
-    // left in the command block.
-    EXPECT_EQ(data, 0x12345678u);
+    // No register was touched, and the export hands out 0, not what the
+    // last request read.
+    EXPECT_EQ(data, 0u);
     EXPECT_EQ(MailboxWrites(), 1u);
     m_holder.join();
     ExpectFree();
