@@ -126,50 +126,18 @@ const BoardCase kClientCases[] = {
     {"grouped, board byte 0xFF", 0xFF, false, 0xFF},
 };
 
-TEST_F(IntelTurboRatiosTest, SkyLakeTableIsFlatUpToEightCoresAndGroupedAbove) {
-    for (const BoardCase& c : kClientCases) {
-        SCOPED_TRACE(c.what);
-        SetCores(c.flat ? 8 : 10);
-        Install<SkyLakeCPU>(names::kCoffeeLake);
-        machine.SetMsr(0x1AD, RATIOS_LOW, RATIOS_HIGH);
-        machine.SetMsr(0x1AE, TWOS_LOW, TWOS_HIGH);
-        machine.SetCmos(0xC6, c.board);
-        u32 max = 0xDEAD;
-        const Table t = TurboTable(&max);
-        EXPECT_EQ(max, c.expectedMax);
-        Accesses expected{MsrRead(0x1AD, RATIOS_LOW, RATIOS_HIGH)};
-        if (!c.flat) {
-            expected.push_back(MsrRead(0x1AE, TWOS_LOW, TWOS_HIGH));
-        }
-        expected.push_back(CmosRead(0xC6, c.board));
-        EXPECT_EQ(machine.Accesses(), expected);
-        EXPECT_EQ(t, c.flat ? FlatTable() : GroupsOf(2));
-        CPURelease();
-    }
-}
-
-TEST_F(IntelTurboRatiosTest, SkyLakeWithTenCoresAndCountsOneToEightEndsInTheTail) {
-    SetCores(10);
-    Install<SkyLakeCPU>(names::kCometLake);
-    machine.SetMsr(0x1AD, RATIOS_LOW, RATIOS_HIGH);
-    machine.SetMsr(0x1AE, ONES_LOW, ONES_HIGH);
-    u32 max = 0;
-    EXPECT_EQ(TurboTable(&max), FlatTable());
-    EXPECT_EQ(max, 50u);
-}
-
-class HybridTurboTest : public IntelTurboRatiosTest {
+class ClientTurboTest : public IntelTurboRatiosTest {
 protected:
-    template <class Model> void Run() {
+    // Each case on a freshly installed model; `configure` sets the count
+    // that chooses between the flat and the grouped form.
+    template <class Model> void Run(void (*configure)(CPU&, sim::SimMachine&, bool flat)) {
         for (const BoardCase& c : kClientCases) {
             SCOPED_TRACE(c.what);
-            auto& cpu = Install<Model>();
-            // The P-core count of the device id decides, not the core count.
-            cpu.m_performanceCoresByDeviceId = c.flat ? 8 : 9;
-            cpu.m_coreCountCopy = c.flat ? 16 : 6;
+            configure(Install<Model>(), machine, c.flat);
             machine.SetMsr(0x1AD, RATIOS_LOW, RATIOS_HIGH);
             machine.SetMsr(0x1AE, TWOS_LOW, TWOS_HIGH);
             machine.SetCmos(0xC6, c.board);
+            machine.ClearAccesses();
             u32 max = 0xDEAD;
             const Table t = TurboTable(&max);
             EXPECT_EQ(max, c.expectedMax);
@@ -181,19 +149,44 @@ protected:
             EXPECT_EQ(machine.Accesses(), expected);
             EXPECT_EQ(t, c.flat ? FlatTable() : GroupsOf(2));
             // The scratch pair keeps the ratios, not the counts.
-            EXPECT_EQ(cpu.m_msrLow, RATIOS_LOW);
-            EXPECT_EQ(cpu.m_msrHigh, RATIOS_HIGH);
+            EXPECT_EQ(CurrentModel()->m_msrLow, RATIOS_LOW);
+            EXPECT_EQ(CurrentModel()->m_msrHigh, RATIOS_HIGH);
             CPURelease();
         }
     }
+
+    // The P-core count of the device id decides, not the core count.
+    static void ByPerformanceCores(CPU& cpu, sim::SimMachine&, bool flat) {
+        cpu.m_performanceCoresByDeviceId = flat ? 8 : 9;
+        cpu.m_coreCountCopy = flat ? 16 : 6;
+    }
 };
 
-TEST_F(HybridTurboTest, AlderLakeFlatOrGroupedByPerformanceCores) {
-    Run<AlderLakeCPU>();
+TEST_F(ClientTurboTest, SkyLakeTableIsFlatUpToEightCoresAndGroupedAbove) {
+    Run<SkyLakeCPU>([](CPU& cpu, sim::SimMachine&, bool flat) {
+        // The core count that the constructor read from MSR 0x35.
+        cpu.m_coreCountCopy = flat ? 8 : 10;
+        cpu.m_performanceCoresByDeviceId = flat ? 9 : 8;
+    });
 }
 
-TEST_F(HybridTurboTest, ArrowLakeFlatOrGroupedByPerformanceCores) {
-    Run<ArrowLakeCPU>();
+TEST_F(ClientTurboTest, AlderLakeFlatOrGroupedByPerformanceCores) {
+    Run<AlderLakeCPU>(ByPerformanceCores);
+}
+
+TEST_F(ClientTurboTest, ArrowLakeFlatOrGroupedByPerformanceCores) {
+    Run<ArrowLakeCPU>(ByPerformanceCores);
+}
+
+TEST_F(IntelTurboRatiosTest, SkyLakeWithTenCoresAndCountsOneToEightEndsInTheTail) {
+    SetCores(10);
+    Install<SkyLakeCPU>(names::kCometLake);
+    machine.SetMsr(0x1AD, RATIOS_LOW, RATIOS_HIGH);
+    machine.SetMsr(0x1AE, ONES_LOW, ONES_HIGH);
+    u32 max = 0;
+    EXPECT_EQ(TurboTable(&max), FlatTable());
+    EXPECT_EQ(max, 50u);
+    EXPECT_EQ(CurrentModel()->m_coreCountCopy, 10u);
 }
 
 TEST_F(IntelTurboRatiosTest, APerformanceCoreCountWithItsTopBitSetIsTakenAsNegative) {

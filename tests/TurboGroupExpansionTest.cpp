@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "intel/TurboGroupExpansion.h"
@@ -16,6 +17,10 @@ struct ExpansionCase {
     std::array<uint8_t, 8> counts;
     Table expected; // starting from a table filled with 0xEE
 };
+
+void PrintTo(const ExpansionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 constexpr uint8_t kOld = 0xEE;
 
