@@ -336,3 +336,75 @@ TEST_F(IntelMultipliersTable, MailboxClassesReadTheRatioByteOfCommand0x10) {
 }
 
 } // namespace
+
+namespace {
+
+// The models that detection builds from the CPUID signature and the chipset,
+// with the code names their own texts give: the mailbox commands that one
+// SetCPUMutilper and one SetCPUAtomTurboRatio issue.
+struct DetectedCase {
+    const char* what;
+    u32 lpc;  // PCI register 0 of 00:1F.0
+    u32 eax1; // CPUID leaf 1 EAX
+    std::vector<u32> mailboxCommands;
+};
+
+const DetectedCase kDetectedCases[] = {
+    {"Coffee Lake", 0xA2A18086, 0x000906EA, {0x1D}},
+    {"Comet Lake", 0, 0x000A0655, {0x1D, 0x18, 0x19}},
+    {"Rocket Lake", 0, 0x000A0671, {0x1D, 0x18, 0x19}},
+    {"Kaby Lake", 0, 0x000906E9, {}},
+    {"Skylake", 0, 0x000506E3, {}},
+    {"Tiger Lake", 0, 0x000806C1, {}},
+    {"Skylake-X", 0xA2D28086, 0x00050654, {0x1D}},
+    {"Cascade Lake-X", 0xA2D28086, 0x00050657, {0x1D}},
+    {"Kaby Lake-X", 0xA2D28086, 0x000906E9, {}},
+    {"Broadwell-E", 0, 0x000406F1, {0x1D}},
+    {"Haswell-E", 0, 0x000306F2, {}},
+    {"Haswell", 0, 0x000306C3, {}},
+};
+
+TEST_F(IntelMultipliersTest, DetectedModelsChooseTheirMailboxStepsByTheirOwnCodeName) {
+    for (const DetectedCase& c : kDetectedCases) {
+        SCOPED_TRACE(c.what);
+        machine.SetPci(0, 0, 0, 0, 0x46608086);
+        machine.SetPci(0, 0x1F, 0, 0, c.lpc);
+        os.SetCpuid(1, 0, {c.eax1, 0, 0, 0});
+        ASSERT_EQ(CPUInitialization(L"/quenmar-test", machine.Table()), 1);
+        const size_t before = machine.MailboxRequests().size();
+        SetCPUMutilper(40.0f, 0, 0);
+        std::vector<u32> commands;
+        for (size_t i = before; i < machine.MailboxRequests().size(); ++i) {
+            commands.push_back(machine.MailboxRequests()[i].first & 0xFF);
+        }
+        EXPECT_EQ(commands, c.mailboxCommands);
+        EXPECT_EQ(machine.Msr(0x199) & 0xFF00, 40u << 8);
+        CPURelease();
+    }
+}
+
+TEST_F(IntelMultipliersTest, DetectedHybridModelsChooseTheirAtomGroups) {
+    const struct {
+        const char* what;
+        u32 hostBridge;
+        u32 eax1;
+        uint64_t groups;
+    } cases[] = {
+        {"Alder Lake", 0xA7038086, 0x00090672, 0x0807060504030201},
+        {"Raptor Lake", 0xA7038086, 0x000B0671, 0x201C1814100C0804},
+        {"Arrow Lake", 0x7D1A8086, 0x000C0662, 0x201C1814100C0804},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        machine.SetPci(0, 0, 0, 0, c.hostBridge);
+        os.SetCpuid(1, 0, {c.eax1, 0, 0, 0});
+        ASSERT_EQ(CPUInitialization(L"/quenmar-test", machine.Table()), 1);
+        machine.SetMsr(0x651, 0);
+        SetCPUAtomTurboRatio(0, 0x30);
+        EXPECT_EQ(machine.Msr(0x651), c.groups);
+        EXPECT_EQ(machine.Msr(0x650) & 0xFF, 0x30u);
+        CPURelease();
+    }
+}
+
+} // namespace
