@@ -30,12 +30,11 @@ std::wstring IvyBridgeCPU::GetCPUInfo(int item) {
     switch (item) {
     case CPUInfoItem::CodeName:
         return intel::codename::kIvyBridge;
-    case CPUInfoItem::Revision:
+    case CPUInfoItem::Revision: {
         // The stepping table, but stepping 3 has no name here (4 is C0).
-        if (intel::CpuStepping() == 3) {
-            return std::wstring();
-        }
-        return intel::IntelInfoItem(*this, item, kTexts);
+        const u32 stepping = intel::CpuStepping();
+        return stepping == 3 ? std::wstring() : intel::SteppingText(stepping);
+    }
     default:
         return intel::IntelInfoItem(*this, item, kTexts);
     }
