@@ -76,14 +76,6 @@ protected:
         return *model;
     }
     void SetEax(u32 eax) { os.SetCpuid(1, 0, {eax, 0, 0, 0}); }
-    // A cache instance for the L3 text; `size` absent: VT_NULL.
-    void AddCache(const std::wstring& deviceId, const platform::Variant& size) {
-        fake::WmiInstance instance;
-        instance.properties[L"DeviceID"] = fake::BstrVariant(deviceId);
-        instance.properties[L"MaxCacheSize"] = size;
-        os.AddWmiInstance(kCimv2, kCacheClass, std::move(instance));
-    }
-
     // Every item of every class, with a cached L3 text that holds a fraction.
     std::vector<std::wstring> AllTexts() {
         std::vector<std::wstring> texts;
@@ -560,20 +552,24 @@ std::vector<L3Case> L3Cases() {
 TEST_F(IntelInfoTextTest, L3TextInNumberFormAndCopyForm) {
     for (const L3Case& c : L3Cases()) {
         SCOPED_TRACE(c.name);
-        fake::FakeOs local;
-        local.CoInitialize();
-        local.WmiFail().locator = c.noLocator;
-        local.AddWmiClass(kCimv2, kCacheClass);
-        fake::WmiInstance instance;
-        instance.properties[L"DeviceID"] = fake::BstrVariant(c.deviceId);
-        instance.properties[L"MaxCacheSize"] = c.size;
-        local.AddWmiInstance(kCimv2, kCacheClass, std::move(instance));
-        for (const ModelKind& kind : kAllModels) {
-            SCOPED_TRACE(kind.name);
-            Install(kind.build);
-            EXPECT_EQ(Info(12), kind.l3NumberForm ? c.numberForm : c.copyForm);
-            EXPECT_TRUE(machine.Accesses().empty());
+        {
+            // A machine of its own for each WMI answer.
+            fake::FakeOs local;
+            local.CoInitialize();
+            local.WmiFail().locator = c.noLocator;
+            local.AddWmiClass(kCimv2, kCacheClass);
+            fake::WmiInstance instance;
+            instance.properties[L"DeviceID"] = fake::BstrVariant(c.deviceId);
+            instance.properties[L"MaxCacheSize"] = c.size;
+            local.AddWmiInstance(kCimv2, kCacheClass, std::move(instance));
+            for (const ModelKind& kind : kAllModels) {
+                SCOPED_TRACE(kind.name);
+                Install(kind.build);
+                EXPECT_EQ(Info(12), kind.l3NumberForm ? c.numberForm : c.copyForm);
+                EXPECT_TRUE(machine.Accesses().empty());
+            }
         }
+        platform::SetOs(&os);
     }
 }
 
