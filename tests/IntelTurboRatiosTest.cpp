@@ -3,6 +3,7 @@
 // byte, entry 0 or mailbox), and the turbo-ratio setters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -281,17 +282,25 @@ TEST_F(IntelTurboRatiosTest, HaswellEPTakesTwentyEntriesFromThreeRegisters) {
 }
 
 TEST_F(IntelTurboRatiosTest, HaswellTakesEightEntriesAndTheMailboxMaximum) {
-    Install<HaswellCPU>(names::kHaswell);
+    // An earlier request of another model filled the whole table.
     machine.SetMsr(0x1AD, RATIOS_LOW, RATIOS_HIGH);
+    Install<SkyLakeCPU>(names::kSkyLake);
+    u32 earlier = 0;
+    ASSERT_EQ(TurboTable(&earlier), FlatTable());
+    CPURelease();
+
+    Install<HaswellCPU>(names::kHaswell);
     machine.SetCmos(0xC6, 0x2A);
     machine.SetCmos(0xE0, 0x2B);
     machine.SetMailboxReply(0x02, 0, MAILBOX_MAX_DATA);
     u32 max = 0;
     const Table t = TurboTable(&max);
     EXPECT_EQ(max, 0x2Cu);
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(t[i], kRatios[i]) << i;
-    }
+    // Entries 8 to 31 are not the model's: 0, not what the earlier request
+    // left there.
+    Table expectedTable{};
+    std::copy(kRatios.begin(), kRatios.end(), expectedTable.begin());
+    EXPECT_EQ(t, expectedTable);
     // No board byte is read.
     EXPECT_EQ(machine.Accesses(), Concat({{MsrRead(0x1AD, RATIOS_LOW, RATIOS_HIGH)},
                                           MailboxRead(0x02, MAILBOX_MAX_DATA)}));
