@@ -104,15 +104,18 @@ u32 Family10hTDP(CPU& cpu) {
     const int32_t p2 = static_cast<int32_t>(std::trunc(
         static_cast<float>(static_cast<int32_t>(std::trunc((node + 1) * amps))) * voltage));
 
+    // A current offset above the current, or a voltage code past 1.55 V,
+    // makes a negative figure: no power, rather than a wrapped count of watts.
+    const auto watts = [](int32_t p) { return p < 0 ? 0u : static_cast<u32>(p); };
     const std::wstring revision = cpu.GetCPUInfo(CPUInfoItem::Revision);
     if (infotext::Contains(revision, codename::kWordRevisionPrefix)) {
-        return static_cast<u32>(p2);
+        return watts(p2);
     }
     if (infotext::Contains(revision, codename::kWordRevisionB) ||
         infotext::Contains(revision, codename::kWordRevisionC)) {
-        return static_cast<u32>(p1);
+        return watts(p1);
     }
-    return static_cast<u32>(p2);
+    return watts(p2);
 }
 
 } // namespace

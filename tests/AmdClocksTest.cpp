@@ -373,6 +373,9 @@ TEST_F(AmdFamily10hTdpTest, CountsExponentAndCurrentOffset) {
         {"largest offset", {.offsetReg = 0xFFFFFFFF}, 7, 47},   // u = 30
         {"voltage code 0", {.voltage = 0}, 49, 55},             // V = 1.55
         {"nothing delivered", {.voltage = 0, .pstateHigh = 0, .caps = 0, .offsetReg = 0}, 0, 0},
+        // Negative figures (offset above the current, voltage below 0) give 0 W.
+        {"no current but an offset", {.pstateHigh = 0}, 0, 0},
+        {"voltage code past 1.55 V", {.voltage = 0x7F << 8}, 0, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
