@@ -25,10 +25,6 @@ constexpr u32 MULTIPLIER_FEATURE_BITS = 0x14;
 constexpr float RATIO_BELOW_RANGE = -1.0f;
 constexpr float RATIO_ABOVE_RANGE = 256.0f;
 
-bool ReplyStatusOk(CPU& cpu) {
-    return (cpu.m_msrHigh & cpu.BuildBitMask(7, 0, false)) == 0;
-}
-
 } // namespace
 
 bool CodeNameContains(CPU& cpu, const wchar_t* word) {
@@ -60,7 +56,7 @@ void WriteMailboxMaxRatio(CPU& cpu, u32 maxRatio) {
 
 void SetMailboxMultiplierFeatureBits(CPU& cpu) {
     cpu.OcMailboxRead(OC_CMD_READ_SWITCHES, 0);
-    if (!ReplyStatusOk(cpu)) {
+    if (!cpu.OcMailboxReplyOk()) {
         return;
     }
     cpu.m_msrLow |= MULTIPLIER_FEATURE_BITS;
