@@ -127,7 +127,7 @@ void ArrowLakeCPU::SetMailBoxData(u32 command, u32 param, u32 value, u8 raw) {
             ReadMsrPair(m_hwTable, OC_MAILBOX_MSR, &m_msrLow, &m_msrHigh);
             // Only the raw form writes a word that does not depend on the
             // read; the others are not built on a reply without valid data.
-            if (raw == 0 && (m_msrHigh & BuildBitMask(7, 0, false)) != 0) {
+            if (raw == 0 && !OcMailboxReplyOk()) {
                 return;
             }
             const u32 data = m_msrLow;

@@ -176,7 +176,7 @@ void AlderLakeSetCurrentLimit(CPU& cpu, u32 amps) {
     cpu.RunOcMailboxSequence([&] {
         cpu.OcMailboxRead(OC_CMD_READ_CURRENT_LIMIT, 0);
         // A reply with a non-zero status carries no valid word to build on.
-        if ((cpu.m_msrHigh & cpu.BuildBitMask(7, 0, false)) != 0) {
+        if (!cpu.OcMailboxReplyOk()) {
             return;
         }
         const u32 data = (cpu.m_msrLow & cpu.BuildBitMask(11, 0, true)) |

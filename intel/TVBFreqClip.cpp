@@ -28,7 +28,7 @@ void AlderLakeSetTVBFreqClip(CPU& cpu, int on) {
     cpu.RunOcMailboxSequence([&] {
         cpu.OcMailboxRead(OC_CMD_READ_SWITCHES, 0);
         // A reply with a non-zero status carries no valid word to build on.
-        if ((cpu.m_msrHigh & cpu.BuildBitMask(7, 0, false)) != 0) {
+        if (!cpu.OcMailboxReplyOk()) {
             return;
         }
         const u32 word = (cpu.m_msrLow & cpu.BuildBitMask(TVB_CLIP_BIT, TVB_CLIP_BIT, true)) | clip;
