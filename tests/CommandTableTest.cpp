@@ -526,7 +526,7 @@ TEST_F(CommandTableTest, ResultsTheOperationLeavesAloneGoOutAsZero) {
 TEST_F(CommandTableTest, TablelessRequestsHandOutZero) {
     EXPECT_EQ(CPUInitialization(L"/dir", nullptr), 0);
     CommandBlock& b = g_commandBlock;
-    const auto fill = [&b] {
+    const auto fill = [&] {
         b.result1 = 11;
         b.result2 = 22;
         b.result3 = 33;
