@@ -6,7 +6,8 @@
 #   bash .ci/windows.sh build    build only: build-win/bin/quenmar.dll, build-win/quenmar.lib
 #
 # Installs what it needs from Debian's packages (without recommends) when it
-# is missing. QUENMAR_WIN_BUILD_DIR overrides the build directory.
+# is missing. QUENMAR_WIN_BUILD_DIR overrides the build directory, QUENMAR_JOBS
+# the number of parallel jobs (at most 6).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +20,7 @@ all | build) ;;
     ;;
 esac
 build_dir=${QUENMAR_WIN_BUILD_DIR:-build-win}
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${QUENMAR_JOBS:-$(nproc 2>/dev/null || echo 4)}
 if ((jobs > 6)); then jobs=6; fi
 
 sudo=""

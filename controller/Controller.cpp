@@ -27,9 +27,8 @@ u32 TruncateRatio(float ratio) {
 Controller::Controller(const wchar_t* directory, const HwAccessTable* hwTable) {
     g_hwTable = hwTable;
     g_directory = directory;
-    const platform::ComInitResult com = platform::GetOs().CoInitialize();
-    m_comInitialized =
-        com == platform::ComInitResult::Ok || com == platform::ComInitResult::AlreadyInitialized;
+    // COM is not taken here for the controller's life: each piece of WMI
+    // work initialises it around itself, on the thread that does it.
     try {
         const std::wstring socket = LookupBoardSocket();
         m_initialized = CreateProcessorModel(socket);
@@ -38,9 +37,6 @@ Controller::Controller(const wchar_t* directory, const HwAccessTable* hwTable) {
         // took so that the library stays idle.
         delete g_cpu;
         g_cpu = nullptr;
-        if (m_comInitialized) {
-            platform::GetOs().CoUninitialize();
-        }
         throw;
     }
 }
@@ -51,10 +47,6 @@ void Controller::Release() {
     if (m_initialized != 0 && g_cpu != nullptr) {
         delete g_cpu;
         g_cpu = nullptr;
-    }
-    if (m_comInitialized) {
-        platform::GetOs().CoUninitialize();
-        m_comInitialized = false;
     }
 }
 

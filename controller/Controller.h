@@ -38,9 +38,6 @@ public:
 
     u8 m_initialized = 0;
     u32 m_command = 0;
-
-private:
-    bool m_comInitialized = false;
 };
 
 // The per-core ratio as the host receives it: truncated toward zero to a

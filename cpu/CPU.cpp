@@ -9,7 +9,9 @@ CPU::CPU() {
     for (u8& entry : m_performanceCoreMap) {
         entry = 0;
     }
-    m_ocMailboxMutex = platform::GetOs().OpenMutex(OC_MAILBOX_MUTEX_NAME);
+    const platform::MutexOpening mutex = platform::GetOs().OpenMutex(OC_MAILBOX_MUTEX_NAME);
+    m_ocMailboxMutex = mutex.handle;
+    m_ocMailboxMutexRefused = mutex.result == platform::MutexOpenResult::Refused;
 }
 
 CPU::~CPU() {

@@ -127,7 +127,8 @@ public:
     template <class Sequence> bool RunOcMailboxSequence(Sequence&& sequence);
 
     // The lock rule, for a body that cannot be one callable: when the
-    // mailbox mutex does not exist, true (run unlocked). Otherwise a wait of
+    // mailbox mutex does not exist, true (run unlocked); when it exists but
+    // could not be opened, false without any wait. Otherwise a wait of
     // 5 ms; after WAIT_ABANDONED one release and a wait of 3000 ms, after
     // WAIT_TIMEOUT a wait of 2995 ms. True when the last wait obtained the
     // mutex: run the sequence, then UnlockOcMailbox(). False otherwise: skip
@@ -176,6 +177,9 @@ public:
     // --- State shared by all models, in declaration order ---
     const HwAccessTable* m_hwTable = nullptr;
     platform::Handle m_ocMailboxMutex = nullptr;
+    // The mailbox mutex exists but could not be opened: every sequence is
+    // skipped rather than run against the program that holds it.
+    bool m_ocMailboxMutexRefused = false;
     u32 m_msrLow = 0;
     u32 m_msrHigh = 0;
     u32 m_coreCount = 0;

@@ -32,7 +32,7 @@ constexpr u32 MAILBOX_VALUE_LIMIT = 0xFFF;
 
 bool CPU::LockOcMailbox() {
     if (m_ocMailboxMutex == nullptr) {
-        return true;
+        return !m_ocMailboxMutexRefused; // no mutex runs unlocked, a refused one never
     }
     platform::Os& os = platform::GetOs();
     using platform::WaitResult;

@@ -3,6 +3,9 @@
 // CCD_MB.xml in the host's directory.
 #include <tinyxml2.h>
 
+#include <cstdio>
+#include <memory>
+
 #include "controller/Controller.h"
 #include "detect/SmbiosReader.h"
 #include "detect/SocketMapWalk.h"
@@ -53,10 +56,16 @@ std::wstring Controller::LookupBoardSocket() {
         return std::wstring();
     }
 
-    // The load status is not looked at: a file that cannot be read or parsed
-    // leaves a document without elements, and the walk finds nothing.
+    // The file is opened by its wide path, so that a directory whose name
+    // the ANSI code page cannot spell is read too. The load status is not
+    // looked at: a file that cannot be opened, read or parsed leaves a
+    // document without elements, and the walk finds nothing.
     tinyxml2::XMLDocument document(SOCKET_MAP_PROCESS_ENTITIES, SOCKET_MAP_WHITESPACE);
-    document.LoadFile(os.WideToAnsi(path, platform::CodePage::System).c_str());
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(os.OpenFileForReading(path),
+                                                               &std::fclose);
+    if (file) {
+        document.LoadFile(file.get());
+    }
     return FindSocketInMap(document, boardId);
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "detect/WmiComScope.h"
+#include "detect/WmiLimits.h"
 #include "platform/Os.h"
 
 namespace {
@@ -17,7 +19,9 @@ constexpr u8 SMBIOS_TYPE_BASEBOARD = 2;
 int SmbiosReader::ReadRawSmbiosTable() {
     platform::Os& os = platform::GetOs();
     // Declared in acquisition order, so that every outcome releases the class
-    // object, the enumerator, the services proxy and the locator in turn.
+    // object, the enumerator, the services proxy and the locator in turn,
+    // and COM last, once they are all gone.
+    const WmiComScope com;
     std::unique_ptr<platform::WmiLocator> locator = os.CreateWmiLocator();
     if (!locator) {
         return 0;
@@ -32,12 +36,12 @@ int SmbiosReader::ReadRawSmbiosTable() {
         return 0;
     }
     std::unique_ptr<platform::WmiEnumerator> enumerator =
-        services->CreateInstanceEnum(L"MSSMBios_RawSMBiosTables", 0);
+        services->CreateInstanceEnum(L"MSSMBios_RawSMBiosTables", WMI_ENUMERATION_FLAGS);
     if (!enumerator) {
         return 0;
     }
     std::unique_ptr<platform::WmiClassObject> object;
-    if (!enumerator->Next(platform::WBEM_INFINITE, object) || !object) {
+    if (!enumerator->Next(WMI_NEXT_TIMEOUT_MS, object) || !object) {
         return 0;
     }
 

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "cpu/CPU.h"
+#include "detect/WmiComScope.h"
+#include "detect/WmiLimits.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ std::wstring CPU::QueryWmiProperty(std::wstring className, std::wstring property
     std::wstring text = UNKNOWN_TEXT;
     platform::Os& os = platform::GetOs();
     // Declared in acquisition order: leaving the function releases the
-    // enumerator, the services proxy and the locator in turn.
+    // enumerator, the services proxy and the locator in turn, and COM last.
+    const WmiComScope com;
     std::unique_ptr<platform::WmiLocator> locator = os.CreateWmiLocator();
     if (!locator) {
         return text;
@@ -68,13 +71,13 @@ std::wstring CPU::QueryWmiProperty(std::wstring className, std::wstring property
         return text;
     }
     std::unique_ptr<platform::WmiEnumerator> enumerator =
-        services->CreateInstanceEnum(className, 0);
+        services->CreateInstanceEnum(className, WMI_ENUMERATION_FLAGS);
     if (!enumerator) {
         return text;
     }
     for (;;) {
         std::unique_ptr<platform::WmiClassObject> instance;
-        if (!enumerator->Next(platform::WBEM_INFINITE, instance) || !instance) {
+        if (!enumerator->Next(WMI_NEXT_TIMEOUT_MS, instance) || !instance) {
             break;
         }
         platform::Variant value;

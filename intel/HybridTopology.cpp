@@ -41,21 +41,29 @@ struct WalkResult {
     u32 performanceThreads = 0;
 };
 
-// Moves the process onto each logical processor in turn, asks it for its
-// core type and marks the P-core threads in the map. The affinity mask found
-// before is put back. Without that mask nothing could be put back, so the
-// process is then not moved at all.
+// Moves the calling thread onto each logical processor in turn, asks it for
+// its core type and marks the P-core threads in the map; then the thread gets
+// back the affinity it had. Only this thread moves: the host's other threads
+// and the process mask are never touched. Without a process mask (none could
+// be read, or the process spans processor groups) nothing is walked.
 WalkResult WalkLogicalProcessors(CPU& cpu, u32 threads) {
     platform::Os& os = platform::GetOs();
     WalkResult result;
-    uint64_t saved = 0;
-    if (!os.GetProcessAffinityMask(saved)) {
+    uint64_t processMask = 0;
+    if (!os.GetProcessAffinityMask(processMask) || processMask == 0) {
         return result;
     }
     result.walked = true;
+    bool moved = false;
+    uint64_t threadAffinity = 0;
     for (u32 i = 0; i < threads && i < MAX_WALKED_PROCESSORS; ++i) {
-        if (!os.SetProcessAffinityMask(uint64_t{1} << i)) {
+        uint64_t previous = 0;
+        if (!os.SetThreadAffinityMask(uint64_t{1} << i, previous)) {
             break;
+        }
+        if (!moved) {
+            moved = true;
+            threadAffinity = previous;
         }
         bool atom = false;
         if (os.Cpuid(0, 0).eax >= CPUID_HYBRID_LEAF) {
@@ -68,7 +76,10 @@ WalkResult WalkLogicalProcessors(CPU& cpu, u32 threads) {
             cpu.m_performanceCoreMap[i] = 1;
         }
     }
-    os.SetProcessAffinityMask(saved);
+    if (moved) {
+        uint64_t walkedTo = 0;
+        os.SetThreadAffinityMask(threadAffinity, walkedTo);
+    }
     return result;
 }
 

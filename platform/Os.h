@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,16 @@ using Handle = void*;
 // Outcome of a wait on a mutex (WAIT_OBJECT_0, WAIT_ABANDONED, WAIT_TIMEOUT,
 // WAIT_FAILED).
 enum class WaitResult { Signaled, Abandoned, Timeout, Failed };
+
+// Outcome of opening a named mutex: opened; absent (no object of that name,
+// ERROR_FILE_NOT_FOUND); or refused (the object exists but this process may
+// not open it, or it is not a usable mutex).
+enum class MutexOpenResult { Opened, Absent, Refused };
+
+struct MutexOpening {
+    Handle handle = nullptr; // set only when the result is Opened
+    MutexOpenResult result = MutexOpenResult::Absent;
+};
 
 // Outcome of CoInitialize on the calling thread (S_OK, S_FALSE, any failure
 // such as RPC_E_CHANGED_MODE).
@@ -80,7 +91,8 @@ class WmiEnumerator {
 public:
     virtual ~WmiEnumerator() = default;
     // IEnumWbemClassObject::Next(timeout, 1, ...). True only when the call
-    // succeeded and handed out exactly one object.
+    // succeeded and handed out exactly one object; a Next whose timeout ran
+    // out first (WBEM_S_TIMEDOUT) gives false, like one that failed.
     virtual bool Next(uint32_t timeoutMs, std::unique_ptr<WmiClassObject>& object) = 0;
 };
 
@@ -104,6 +116,8 @@ public:
 };
 
 constexpr uint32_t WBEM_INFINITE = 0xFFFFFFFF;
+constexpr int32_t WBEM_FLAG_RETURN_IMMEDIATELY = 0x10;
+constexpr int32_t WBEM_FLAG_FORWARD_ONLY = 0x20;
 constexpr uint32_t RPC_C_AUTHN_WINNT = 10;
 constexpr uint32_t RPC_C_AUTHZ_NONE = 0;
 constexpr uint32_t RPC_C_AUTHN_LEVEL_CALL = 3;
@@ -117,17 +131,25 @@ public:
     // The processor identification instruction, on the calling thread.
     virtual CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) = 0;
 
-    // Opens an existing named mutex with full access (0x1F0001) and without
-    // handle inheritance. Never creates it: returns nullptr when it is absent
-    // or cannot be opened.
-    virtual Handle OpenMutex(const std::wstring& name) = 0;
+    // Opens an existing named mutex with the rights that waiting for it and
+    // releasing it need (SYNCHRONIZE | MUTEX_MODIFY_STATE) and without handle
+    // inheritance. Never creates it; tells an absent mutex from one that
+    // exists but cannot be opened.
+    virtual MutexOpening OpenMutex(const std::wstring& name) = 0;
     virtual WaitResult WaitForSingleObject(Handle mutex, uint32_t timeoutMs) = 0;
     virtual bool ReleaseMutex(Handle mutex) = 0;
     virtual void CloseHandle(Handle handle) = 0;
 
-    // The process affinity mask (one bit per logical processor, first 64).
+    // The process affinity mask: one bit per logical processor of the
+    // process's processor group (at most 64). 0 when the process's threads
+    // run in several processor groups.
     virtual bool GetProcessAffinityMask(uint64_t& mask) = 0;
-    virtual bool SetProcessAffinityMask(uint64_t mask) = 0;
+    // Sets the calling thread's affinity (never the process's: the host's
+    // other threads keep theirs). On success the thread already runs on one
+    // of the processors of `mask`, and `previous` holds the affinity the
+    // thread had before. False, with nothing changed, when the mask is
+    // refused: no processor, or one outside the process mask.
+    virtual bool SetThreadAffinityMask(uint64_t mask, uint64_t& previous) = 0;
 
     virtual void Sleep(uint32_t milliseconds) = 0;
 
@@ -149,6 +171,11 @@ public:
 
     // Whether a file-system entry (file or directory) of this path exists.
     virtual bool FileExists(const std::wstring& path) = 0;
+    // Opens a file for reading, in binary mode, by its wide path as it is
+    // (no narrow code page stands between, so every name the file system
+    // allows can be opened). Null when it cannot be opened; the caller
+    // closes it with std::fclose.
+    virtual std::FILE* OpenFileForReading(const std::wstring& path) = 0;
     virtual wchar_t PathSeparator() = 0;
 };
 

@@ -248,7 +248,7 @@ TEST_F(BoardSocketLookupTest, MapFileCases) {
     }
 }
 
-TEST_F(BoardSocketLookupTest, TextsComeThroughTheThreadsCodePageThePathThroughTheSystems) {
+TEST_F(BoardSocketLookupTest, TextsComeThroughTheThreadsCodePageThePathStaysWide) {
     SetProduct("RV-B450");
     WriteMap(Map("<CPUChip Socket=\"AM4\"><MBID Scope=\"All\">X370 B450</MBID></CPUChip>"));
     EXPECT_EQ(Lookup(), L"AM4");
@@ -257,8 +257,8 @@ TEST_F(BoardSocketLookupTest, TextsComeThroughTheThreadsCodePageThePathThroughTh
     for (const std::string& c : os.Conversions()) {
         (c.rfind("AnsiToWide(", 0) == 0 ? toWide : toNarrow).push_back(c);
     }
-    const std::vector<std::string> narrow = {"WideToAnsi(System," + dir + "/CCD_MB.xml)"};
-    EXPECT_EQ(toNarrow, narrow);
+    EXPECT_TRUE(toNarrow.empty()) << "the path is never narrowed";
+    EXPECT_EQ(os.CallsStartingWith("OpenFileForReading(" + dir + "/CCD_MB.xml)").size(), 1u);
     // The product first, then the map file's attribute values and texts.
     const std::vector<std::string> wide = {"AnsiToWide(Thread,RV-B450)", "AnsiToWide(Thread,AM4)",
                                            "AnsiToWide(Thread,All)",
@@ -307,7 +307,7 @@ TEST_F(BoardSocketLookupTest, WithoutTheBoardsIdentityTheFileIsNotNeeded) {
     EXPECT_EQ(local.LiveWmiObjects(), 0);
 }
 
-TEST_F(BoardSocketLookupTest, InitialisationRunsTheLookupAfterCom) {
+TEST_F(BoardSocketLookupTest, InitialisationRunsTheLookupWithComAroundTheWmiRead) {
     SetProduct("RV-B450");
     WriteMap(Map("<CPUChip Socket=\"AM4\"><MBID Scope=\"All\">B450</MBID></CPUChip>"));
     fake::FakeOs local; // a thread whose COM the library initialises itself
@@ -316,12 +316,15 @@ TEST_F(BoardSocketLookupTest, InitialisationRunsTheLookupAfterCom) {
     EXPECT_EQ(CPUInitialization(wdir.c_str(), nullptr), 0);
     const std::vector<std::string> calls = local.Calls();
     ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(calls[0], "CoInitialize");
-    EXPECT_EQ(calls[1], "FileExists(" + dir + "/CCD_MB.xml)");
+    EXPECT_EQ(calls[0], "FileExists(" + dir + "/CCD_MB.xml)");
+    EXPECT_EQ(calls[1], "CoInitialize");
     EXPECT_EQ(calls[2], "CreateWmiLocator");
     EXPECT_EQ(local.CallsStartingWith("Get(SMBiosData)").size(), 1u);
     EXPECT_EQ(local.LiveWmiObjects(), 0);
+    // COM ends with the read, before the map file is walked.
+    EXPECT_EQ(local.ComUninitializations(), 1);
     CPURelease();
+    EXPECT_EQ(local.ComUninitializations(), 1);
 }
 
 } // namespace

@@ -236,9 +236,8 @@ TEST_F(DetectionTest, AFailedConstructionLeavesTheLibraryIdle) {
     EXPECT_EQ(CPUInitialization(L"/dir", machine.Table()), 0);
     EXPECT_EQ(g_controller, nullptr);
     EXPECT_EQ(g_cpu, nullptr);
-    // The half-built object gave the hardware back; COM was undone.
+    // The half-built object gave the hardware back.
     EXPECT_EQ(machine.ReleaseCount(), 1);
-    EXPECT_EQ(os.ComUninitializations(), 1);
     EXPECT_TRUE(os.AffinitySets().empty());
     u32 cores = 77;
     GetCPUCoreAndThread(&cores, nullptr);

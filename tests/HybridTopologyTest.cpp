@@ -124,6 +124,41 @@ TEST_F(HybridTopologyTest, AnExcludedProcessorEndsTheWalk) {
     EXPECT_EQ(os.Affinity(), 0x3Fu);
 }
 
+// The walk moves the calling thread only, and gives it back the affinity it
+// had, which need not be the process mask.
+TEST_F(HybridTopologyTest, TheThreadGetsBackItsOwnAffinity) {
+    SetProcessor(0xA700, 24, 32, 16);
+    os.SetAffinity(0xFFFFFFFF);
+    os.SetThreadAffinity(0x30);
+    AlderLakeCPU cpu(machine.Table());
+    EXPECT_EQ(Counts(cpu), (std::vector<u32>{8, 16, 8, 16, 16, 16}));
+    ASSERT_EQ(os.AffinitySets().size(), 33u);
+    EXPECT_EQ(os.AffinitySets().back(), 0x30u);
+    EXPECT_EQ(os.Affinity(), 0x30u);
+    EXPECT_EQ(os.ProcessAffinity(), 0xFFFFFFFFu);
+    EXPECT_EQ(os.CallsStartingWith("SetThreadAffinityMask").size(), 33u);
+}
+
+// A process whose threads run in several processor groups has no single
+// mask: no processor is visited, as when the mask cannot be read.
+TEST_F(HybridTopologyTest, AZeroProcessMaskMeansNoWalk) {
+    SetProcessor(0xA700, 24, 32, 16);
+    os.SetProcessAffinity(0);
+    os.SetThreadAffinity(0x3);
+    {
+        AlderLakeCPU cpu(machine.Table());
+        EXPECT_TRUE(os.AffinitySets().empty());
+        EXPECT_EQ(os.Affinity(), 0x3u);
+        EXPECT_TRUE(MarkedProcessors(cpu).empty());
+        EXPECT_EQ(Counts(cpu), (std::vector<u32>{8, 16, 24, 0, 0, 0}));
+        cpu.m_hwTable = nullptr;
+    }
+    EXPECT_EQ(intel::g_alderLakeHybridCounts, intel::HybridCounts{});
+    os.SetAffinity(0xFFFFFFFF);
+    AlderLakeCPU again(machine.Table());
+    EXPECT_EQ(Counts(again), (std::vector<u32>{8, 16, 8, 16, 16, 16}));
+}
+
 TEST_F(HybridTopologyTest, MoreThanSixtyFourThreadsVisitTheFirstSixtyFour) {
     SetProcessor(0xA700, 72, 80, 64);
     os.SetAffinity(~uint64_t{0});
@@ -196,7 +231,8 @@ TEST_F(HybridTopologyTest, SixZerosLeaveTheCacheUnfilled) {
         EXPECT_EQ(Counts(first), (std::vector<u32>(6, 0)));
         first.m_hwTable = nullptr;
     }
-    EXPECT_EQ(os.AffinitySets().size(), 1u); // only the restore
+    // The thread was never moved, so there was nothing to give back.
+    EXPECT_TRUE(os.AffinitySets().empty());
     machine.SetUnanswered(sim::Op::ReadMsr, false);
     SetProcessor(0xA703, 12, 16, 8);
     AlderLakeCPU second(machine.Table());

@@ -1,6 +1,7 @@
 // Start, release and the three lifetime states as the host sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -111,7 +112,7 @@ TEST_F(LifecycleTest, ASecondInitialisationKeepsTheFirstArguments) {
     EXPECT_EQ(CPUInitialization(L"/third", nullptr), 1);
     EXPECT_EQ(g_controller, first);
     EXPECT_EQ(g_hwTable, machine.Table());
-    EXPECT_EQ(os.CallsStartingWith("CoInitialize").size(), 1u);
+    EXPECT_EQ(os.CallsStartingWith("FileExists").size(), 1u) << "one board lookup";
 }
 
 TEST_F(LifecycleTest, ReleaseDestroysTheModelOnceAndEndsInIdle) {
@@ -140,42 +141,68 @@ TEST_F(LifecycleTest, AnInitialisationAfterReleaseStartsAfresh) {
     sim::SimMachine second;
     EXPECT_EQ(CPUInitialization(L"/again", second.Table()), 1);
     EXPECT_EQ(g_hwTable, second.Table());
-    EXPECT_EQ(os.CallsStartingWith("CoInitialize").size(), 2u);
+    EXPECT_EQ(os.CallsStartingWith("FileExists").size(), 2u) << "a new board lookup";
 }
 
-TEST_F(LifecycleTest, ComIsUninitialisedOnceWhenItsInitialisationSucceeded) {
-    EXPECT_EQ(CPUInitialization(L"/dir", nullptr), 0);
+// COM lives only around the board lookup's WMI read, on the thread that
+// makes it: the host's thread keeps no apartment of ours between calls.
+TEST_F(LifecycleTest, InitialisationLeavesNoComBehindAndReleaseMakesNoComCall) {
+    os.AddFile(L"/dir/CCD_MB.xml"); // so that the lookup reads the SMBIOS table
+    ASSERT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
+    EXPECT_EQ(os.CallsStartingWith("CoInitialize").size(), 1u);
+    EXPECT_EQ(os.ComUninitializations(), 1);
+    const std::vector<std::string> calls = os.Calls();
+    const auto at = [&](const std::string& c) {
+        return std::find(calls.begin(), calls.end(), c) - calls.begin();
+    };
+    EXPECT_LT(at("CoInitialize"), at("CreateWmiLocator"));
+    EXPECT_GT(at("CoUninitialize"), at("Release(Locator)"));
+    os.ClearCalls();
     CPURelease();
+    EXPECT_TRUE(os.CallsStartingWith("Co").empty());
     EXPECT_EQ(os.ComUninitializations(), 1);
 }
 
-TEST_F(LifecycleTest, ComAlreadyInitialisedCountsAsSuccess) {
+TEST_F(LifecycleTest, WithoutAMapFileNoComIsTouched) {
+    ASSERT_EQ(CPUInitialization(L"/dir", nullptr), 0);
+    CPURelease();
+    EXPECT_TRUE(os.CallsStartingWith("Co").empty());
+}
+
+TEST_F(LifecycleTest, TheHostsOwnComOnTheThreadStaysInitialised) {
+    os.AddFile(L"/dir/CCD_MB.xml");
     os.CoInitialize(); // the host's own initialisation on this thread
-    EXPECT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
+    ASSERT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
     CPURelease();
+    // The library's S_FALSE initialisation was matched once; the host's stays.
     EXPECT_EQ(os.ComUninitializations(), 1);
+    EXPECT_EQ(os.CoInitialize(), platform::ComInitResult::AlreadyInitialized);
 }
 
+// A thread of another apartment kind: the WMI work runs in it as it is, and
+// nothing is uninitialised.
 TEST_F(LifecycleTest, ARefusedComInitialisationIsNotUndone) {
+    os.AddFile(L"/dir/CCD_MB.xml");
     os.SetComResultForAllThreads(platform::ComInitResult::Refused);
+    os.SetLocatorNeedsCom(false);
     EXPECT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
+    EXPECT_EQ(os.CallsStartingWith("CreateWmiLocator").size(), 1u);
     CPURelease();
     EXPECT_EQ(os.ComUninitializations(), 0);
 }
 
-TEST_F(LifecycleTest, ComIsInitialisedAndUninitialisedOnTheCallingThread) {
-    // Another thread of the host belongs to an apartment of another kind;
-    // the library's own thread is free.
+TEST_F(LifecycleTest, ReleaseFromAnotherThreadLeavesThatThreadsComAlone) {
+    os.AddFile(L"/dir/CCD_MB.xml");
+    ASSERT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
+    const int uninitialisedByInit = os.ComUninitializations();
     std::thread other([&] {
-        os.SetComResultForThread(std::this_thread::get_id(), platform::ComInitResult::Refused);
-        EXPECT_EQ(CPUInitialization(L"/dir", nullptr), 0);
+        os.CoInitialize(); // the other thread's own COM
         CPURelease();
+        EXPECT_EQ(os.CoInitialize(), platform::ComInitResult::AlreadyInitialized);
     });
     other.join();
-    EXPECT_EQ(os.ComUninitializations(), 0);
-    EXPECT_EQ(CPUInitialization(L"/dir", nullptr), 0);
-    CPURelease();
-    EXPECT_EQ(os.ComUninitializations(), 1);
+    EXPECT_EQ(os.ComUninitializations(), uninitialisedByInit);
+    EXPECT_EQ(machine.ReleaseCount(), 1);
 }
 
 TEST_F(LifecycleTest, TheDirectoryTextNeedNotOutliveTheCall) {
@@ -257,15 +284,17 @@ namespace {
 class AllocationFailureTest : public LibraryFixture {};
 
 TEST_F(AllocationFailureTest, AFailedInitialisationLeavesTheLibraryIdle) {
-    os.ThrowBadAllocOn("CoInitialize");
+    // Inside the board lookup's WMI read, with COM initialised for it.
+    os.AddFile(L"/dir/CCD_MB.xml");
+    os.ThrowBadAllocOn("CreateWmiLocator");
     EXPECT_EQ(CPUInitialization(L"/dir", machine.Table()), 0);
     EXPECT_EQ(g_controller, nullptr);
     EXPECT_EQ(g_cpu, nullptr);
+    EXPECT_EQ(os.ComUninitializations(), 1) << "COM was undone on the way out";
     // Nothing is left half-done: the next initialisation works.
     EXPECT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
     EXPECT_NE(g_controller, nullptr);
     CPURelease();
-    EXPECT_EQ(os.ComUninitializations(), 1);
 }
 
 TEST_F(AllocationFailureTest, AFailedRequestEndsWithoutHoldingTheLock) {

@@ -116,16 +116,25 @@ TEST(OcMailboxLockTest, ReleaseFollowsTheSequenceAndNeverPrecedesIt) {
                                         "ReleaseMutex"}));
 }
 
-TEST(OcMailboxLockTest, RefusedOpenRunsUnlocked) {
+// A mutex that exists but could not be opened belongs to a program whose
+// mailbox traffic we cannot keep apart from ours: nothing runs, nothing waits.
+TEST(OcMailboxLockTest, RefusedOpenSkipsEverySequence) {
     fake::FakeOs os;
     os.CreateMutex(kMutexName);
     os.SetMutexOpenRefused(true);
     sim::SimMachine machine;
     BaseModel cpu(machine.Table());
+    EXPECT_EQ(cpu.m_ocMailboxMutex, nullptr);
     machine.SetMailboxReply(0x1C, 0, 0x2A);
-    EXPECT_EQ(cpu.GetCPUPerCoreRatio(), 42.0f);
+    EXPECT_NE(cpu.GetCPUPerCoreRatio(), 42.0f);
+    u32 data = 0;
+    cpu.GetMailBoxData(0x10, 0, &data, 1);
+    cpu.SetMailBoxOffsetData(0, 0x7E0);
+    cpu.SetMailBoxData(0x11, 0, 0x4B0, 0);
+    EXPECT_TRUE(machine.Accesses().empty());
     EXPECT_TRUE(os.WaitTimeouts().empty());
     EXPECT_EQ(os.MutexReleases(), 0);
+    EXPECT_EQ(os.VirtualTimeMs(), 0u);
 }
 
 TEST(OcMailboxLockTest, HelperRunsOneSequencePerLockAndReportsWhetherItRan) {

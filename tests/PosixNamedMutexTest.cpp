@@ -19,6 +19,7 @@
 #include "support/PosixChild.h"
 
 using platform::Handle;
+using platform::MutexOpenResult;
 using platform::PosixOs;
 using platform::WaitResult;
 using testing_support::ExitCodeOf;
@@ -64,7 +65,7 @@ protected:
 WaitResult WaitInAnotherProcess(const std::wstring& name, uint32_t timeoutMs) {
     const int code = RunInChild([&] {
         PosixOs os;
-        Handle h = os.OpenMutex(name);
+        Handle h = os.OpenMutex(name).handle;
         return h == nullptr ? 100 : static_cast<int>(os.WaitForSingleObject(h, timeoutMs));
     });
     EXPECT_NE(code, 100) << "the other process could not open the mutex";
@@ -72,25 +73,48 @@ WaitResult WaitInAnotherProcess(const std::wstring& name, uint32_t timeoutMs) {
 }
 
 TEST_F(NamedMutexTest, AbsentMutexOpensAsNone) {
-    EXPECT_EQ(m_os.OpenMutex(m_name), nullptr);
+    const platform::MutexOpening opening = m_os.OpenMutex(m_name);
+    EXPECT_EQ(opening.handle, nullptr);
+    EXPECT_EQ(opening.result, MutexOpenResult::Absent);
 }
 
 TEST_F(NamedMutexTest, ObjectNotYetInitialisedOpensAsNone) {
     const std::string shmName = platform::PosixSharedMutexName(m_name);
     const int fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(m_os.OpenMutex(m_name), nullptr) << "an object not yet sized";
+    platform::MutexOpening opening = m_os.OpenMutex(m_name);
+    EXPECT_EQ(opening.handle, nullptr) << "an object not yet sized";
+    EXPECT_EQ(opening.result, MutexOpenResult::Absent);
     ASSERT_EQ(ftruncate(fd, sizeof(platform::PosixSharedMutex)), 0);
     close(fd);
-    EXPECT_EQ(m_os.OpenMutex(m_name), nullptr) << "an object sized but not marked initialised";
+    opening = m_os.OpenMutex(m_name);
+    EXPECT_EQ(opening.handle, nullptr) << "an object sized but not marked initialised";
+    EXPECT_EQ(opening.result, MutexOpenResult::Absent);
     EXPECT_FALSE(platform::CreateNamedMutex(m_name)) << "the name is taken";
+}
+
+TEST_F(NamedMutexTest, AMutexOfAnotherLayoutIsRefused) {
+    ASSERT_TRUE(platform::CreateNamedMutex(m_name));
+    const std::string shmName = platform::PosixSharedMutexName(m_name);
+    const int fd = shm_open(shmName.c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    void* memory = mmap(nullptr, sizeof(platform::PosixSharedMutex), PROT_READ | PROT_WRITE,
+                        MAP_SHARED, fd, 0);
+    close(fd);
+    ASSERT_NE(memory, MAP_FAILED);
+    static_cast<platform::PosixSharedMutex*>(memory)->version =
+        platform::PosixSharedMutex::VERSION + 1;
+    munmap(memory, sizeof(platform::PosixSharedMutex));
+    const platform::MutexOpening opening = m_os.OpenMutex(m_name);
+    EXPECT_EQ(opening.handle, nullptr);
+    EXPECT_EQ(opening.result, MutexOpenResult::Refused);
 }
 
 TEST_F(NamedMutexTest, MutexCreatedByAnotherProcessIsOpenedAndObtained) {
     ASSERT_EQ(RunInChild([&] { return platform::CreateNamedMutex(m_name) ? 0 : 1; }), 0);
     EXPECT_FALSE(platform::CreateNamedMutex(m_name)) << "created exclusively";
 
-    Handle h = m_os.OpenMutex(m_name);
+    Handle h = m_os.OpenMutex(m_name).handle;
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled);
     EXPECT_TRUE(m_os.ReleaseMutex(h));
@@ -105,7 +129,7 @@ TEST_F(NamedMutexTest, HolderInAnotherProcessMakesWaitTimeOutUntilReleased) {
     const pid_t child = fork();
     if (child == 0) {
         PosixOs os;
-        Handle h = os.OpenMutex(m_name);
+        Handle h = os.OpenMutex(m_name).handle;
         if (h == nullptr || os.WaitForSingleObject(h, 1000) != WaitResult::Signaled) {
             _exit(1);
         }
@@ -115,7 +139,7 @@ TEST_F(NamedMutexTest, HolderInAnotherProcessMakesWaitTimeOutUntilReleased) {
     }
     ASSERT_TRUE(Receive(held.ReadEnd()));
 
-    Handle h = m_os.OpenMutex(m_name);
+    Handle h = m_os.OpenMutex(m_name).handle;
     ASSERT_NE(h, nullptr);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(m_os.WaitForSingleObject(h, 50), WaitResult::Timeout);
@@ -136,7 +160,7 @@ TEST_F(NamedMutexTest, HolderThatExitsWithoutReleasingLeavesItAbandonedToTheWait
     // The holder exits without releasing.
     ASSERT_EQ(WaitInAnotherProcess(m_name, 1000), WaitResult::Signaled);
 
-    Handle h = m_os.OpenMutex(m_name);
+    Handle h = m_os.OpenMutex(m_name).handle;
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Abandoned);
     // The waiter owns it now: another process cannot obtain it...
@@ -150,7 +174,7 @@ TEST_F(NamedMutexTest, HolderThatExitsWithoutReleasingLeavesItAbandonedToTheWait
 
 TEST_F(NamedMutexTest, OwnershipBelongsToTheThreadAndNests) {
     ASSERT_TRUE(platform::CreateNamedMutex(m_name));
-    Handle h = m_os.OpenMutex(m_name);
+    Handle h = m_os.OpenMutex(m_name).handle;
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled);
     ASSERT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled) << "recursive for its owner";
@@ -174,7 +198,7 @@ TEST_F(NamedMutexTest, OwnershipBelongsToTheThreadAndNests) {
 TEST_F(NamedMutexTest, ThreadThatEndsOwningItLeavesItAbandoned) {
     SKIP_UNDER_TSAN();
     ASSERT_TRUE(platform::CreateNamedMutex(m_name));
-    Handle h = m_os.OpenMutex(m_name);
+    Handle h = m_os.OpenMutex(m_name).handle;
     ASSERT_NE(h, nullptr);
     WaitResult threadWait = WaitResult::Failed;
     std::thread([&] { threadWait = m_os.WaitForSingleObject(h, 5); }).join();
@@ -189,7 +213,7 @@ TEST_F(NamedMutexTest, ThreadThatEndsOwningItLeavesItAbandoned) {
 // hour longer.
 TEST_F(NamedMutexTest, ATimedWaitIsNotMovedByTheWallClock) {
     ASSERT_TRUE(platform::CreateNamedMutex(m_name));
-    Handle h = m_os.OpenMutex(m_name);
+    Handle h = m_os.OpenMutex(m_name).handle;
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled);
 
@@ -212,8 +236,8 @@ TEST_F(NamedMutexTest, ATimedWaitIsNotMovedByTheWallClock) {
 
 TEST_F(NamedMutexTest, HandlesAreIndependentAndClosedHandlesFail) {
     ASSERT_TRUE(platform::CreateNamedMutex(m_name));
-    Handle first = m_os.OpenMutex(m_name);
-    Handle second = m_os.OpenMutex(m_name);
+    Handle first = m_os.OpenMutex(m_name).handle;
+    Handle second = m_os.OpenMutex(m_name).handle;
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
@@ -235,11 +259,11 @@ TEST_F(NamedMutexTest, HandlesAreIndependentAndClosedHandlesFail) {
 
 TEST_F(NamedMutexTest, RemovedNameOpensAsNoneWhileOpenHandlesWork) {
     ASSERT_TRUE(platform::CreateNamedMutex(m_name));
-    Handle h = m_os.OpenMutex(m_name);
+    Handle h = m_os.OpenMutex(m_name).handle;
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(platform::RemoveNamedMutex(m_name));
     EXPECT_FALSE(platform::RemoveNamedMutex(m_name));
-    EXPECT_EQ(m_os.OpenMutex(m_name), nullptr);
+    EXPECT_EQ(m_os.OpenMutex(m_name).handle, nullptr);
     EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled);
     EXPECT_TRUE(m_os.ReleaseMutex(h));
     m_os.CloseHandle(h);
@@ -255,8 +279,8 @@ TEST(NamedMutexName, MapsEveryNameToItsOwnSharedMemoryName) {
     EXPECT_NE(PosixSharedMutexName(L"a\\b"), PosixSharedMutexName(L"a+b"));
     EXPECT_EQ(PosixSharedMutexName(L""), "");
     EXPECT_EQ(PosixSharedMutexName(std::wstring(300, L'x')), "");
-    EXPECT_EQ(PosixOs().OpenMutex(std::wstring(300, L'x')), nullptr);
-    EXPECT_EQ(PosixOs().OpenMutex(L""), nullptr);
+    EXPECT_EQ(PosixOs().OpenMutex(std::wstring(300, L'x')).handle, nullptr);
+    EXPECT_EQ(PosixOs().OpenMutex(L"").handle, nullptr);
 }
 
 } // namespace

@@ -64,7 +64,7 @@ protected:
         const pid_t child = fork();
         if (child == 0) {
             PosixOs os;
-            Handle h = os.OpenMutex(OC_MAILBOX_MUTEX_NAME);
+            Handle h = os.OpenMutex(OC_MAILBOX_MUTEX_NAME).handle;
             const bool got = h != nullptr && os.WaitForSingleObject(h, 100) == WaitResult::Signaled;
             _exit(got && os.ReleaseMutex(h) ? 0 : 1);
         }
@@ -80,7 +80,7 @@ TEST_F(PosixOcMailbox, RequestWaitsForTheHolderInAnotherProcessThenProceeds) {
     const pid_t child = fork();
     if (child == 0) {
         PosixOs os;
-        Handle h = os.OpenMutex(OC_MAILBOX_MUTEX_NAME);
+        Handle h = os.OpenMutex(OC_MAILBOX_MUTEX_NAME).handle;
         if (h == nullptr || os.WaitForSingleObject(h, 1000) != WaitResult::Signaled) {
             _exit(1);
         }
@@ -110,7 +110,7 @@ TEST_F(PosixOcMailbox, HolderThatExitsWithoutReleasingLeavesItAbandonedAndTheReq
     const pid_t child = fork();
     if (child == 0) {
         PosixOs os;
-        Handle h = os.OpenMutex(OC_MAILBOX_MUTEX_NAME);
+        Handle h = os.OpenMutex(OC_MAILBOX_MUTEX_NAME).handle;
         _exit(h != nullptr && os.WaitForSingleObject(h, 1000) == WaitResult::Signaled ? 0 : 1);
     }
     ASSERT_EQ(ExitCodeOf(child), 0);

@@ -1,12 +1,16 @@
 // The posix backend's small services: COM counts, affinity, BSTR strings,
 // narrow text, files, CPUID and sleeping.
 #include <sched.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "platform/posix/PosixOs.h"
@@ -49,27 +53,57 @@ TEST(PosixOsAffinity, SetAndGetRoundTripAndForeignProcessorsAreRefused) {
     ASSERT_NE(original, 0u);
     const uint64_t lowest = original & (~original + 1);
 
-    ASSERT_TRUE(os.SetProcessAffinityMask(lowest));
+    uint64_t previous = 0;
+    ASSERT_TRUE(os.SetThreadAffinityMask(lowest, previous));
+    EXPECT_EQ(previous, original);
     uint64_t now = 0;
     ASSERT_TRUE(os.GetProcessAffinityMask(now));
     EXPECT_EQ(now, lowest);
     EXPECT_EQ(sched_getcpu(), __builtin_ctzll(lowest)) << "the thread runs there";
 
-    EXPECT_FALSE(os.SetProcessAffinityMask(0));
+    previous = 0x55;
+    EXPECT_FALSE(os.SetThreadAffinityMask(0, previous));
+    EXPECT_EQ(previous, 0x55u) << "a refused mask reports nothing";
     // A processor that this machine or this thread's cpuset lacks.
-    cpu_set_t allowed;
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     const int processors = static_cast<int>(std::thread::hardware_concurrency());
     if (processors < 64) {
         const uint64_t absent = uint64_t{1} << 63;
-        EXPECT_FALSE(os.SetProcessAffinityMask(lowest | absent));
+        EXPECT_FALSE(os.SetThreadAffinityMask(lowest | absent, previous));
         ASSERT_TRUE(os.GetProcessAffinityMask(now));
         EXPECT_EQ(now, lowest) << "a refused mask changes nothing";
     }
 
-    ASSERT_TRUE(os.SetProcessAffinityMask(original));
+    ASSERT_TRUE(os.SetThreadAffinityMask(original, previous));
+    EXPECT_EQ(previous, lowest);
     ASSERT_TRUE(os.GetProcessAffinityMask(now));
     EXPECT_EQ(now, original);
+}
+
+// Only the calling thread moves: another thread keeps the CPU set it had.
+TEST(PosixOsAffinity, SettingTheAffinityLeavesOtherThreadsAlone) {
+    PosixOs os;
+    uint64_t original = 0;
+    ASSERT_TRUE(os.GetProcessAffinityMask(original));
+    const uint64_t lowest = original & (~original + 1);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool moved = false;
+    uint64_t seenByOther = 0;
+    std::thread other([&] {
+        std::unique_lock wait(lock);
+        changed.wait(wait, [&] { return moved; });
+        PosixOs().GetProcessAffinityMask(seenByOther);
+    });
+    uint64_t previous = 0;
+    ASSERT_TRUE(os.SetThreadAffinityMask(lowest, previous));
+    {
+        std::lock_guard hold(lock);
+        moved = true;
+    }
+    changed.notify_one();
+    other.join();
+    EXPECT_EQ(seenByOther, original);
+    ASSERT_TRUE(os.SetThreadAffinityMask(previous, previous));
 }
 
 // The code units, the byte-length prefix and the terminator of a BSTR.
@@ -155,6 +189,33 @@ TEST(PosixOsFiles, AnyEntryKindExists) {
     EXPECT_FALSE(os.FileExists(L""));
     EXPECT_FALSE(os.FileExists(std::wstring(L"/tmp\0/x", 7)));
     EXPECT_EQ(os.PathSeparator(), L'/');
+}
+
+TEST(PosixOsFiles, AFileOpensByItsWidePath) {
+    PosixOs os;
+    // A directory name with a character beyond Latin-1, as UTF-8 on disk.
+    const std::string tmp = std::filesystem::temp_directory_path().string();
+    const std::string id = std::to_string(getpid());
+    const std::string dir = tmp + "/quenmar-\xCE\xA9-" + id;
+    const std::wstring wideDir = std::wstring(tmp.begin(), tmp.end()) + L"/quenmar-\u03a9-" +
+                                 std::wstring(id.begin(), id.end());
+    std::filesystem::create_directories(dir);
+    std::FILE* out = std::fopen((dir + "/CCD_MB.xml").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("<x/>", out);
+    std::fclose(out);
+
+    const std::wstring wide = wideDir + L"/CCD_MB.xml";
+    std::FILE* in = os.OpenFileForReading(wide);
+    ASSERT_NE(in, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, in), 4u);
+    EXPECT_STREQ(text, "<x/>");
+    std::fclose(in);
+    EXPECT_EQ(os.OpenFileForReading(wideDir + L"/absent.xml"), nullptr);
+    EXPECT_EQ(os.OpenFileForReading(L""), nullptr);
+    EXPECT_EQ(os.OpenFileForReading(wide + std::wstring(L"\0x", 2)), nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PosixOsCpu, CpuidAndSleep) {

@@ -54,12 +54,15 @@ TEST_F(SmbiosReaderTest, ReadsTheFirstInstanceAndReleasesEveryObject) {
     EXPECT_EQ(reader.m_minorVersion, 4);
     ASSERT_EQ(reader.m_size, table.size());
     EXPECT_EQ(Bytes(reader.m_data.get(), reader.m_data.get() + reader.m_size), table);
+    // COM around the whole read; a semi-synchronous forward-only enumeration
+    // whose Next waits 5 s at most.
     const std::vector<std::string> expected = {
+        "CoInitialize",
         "CreateWmiLocator",
         "ConnectServer(ROOT\\WMI)",
         "SetProxyBlanket(10,0,3,3,0)",
-        "CreateInstanceEnum(MSSMBios_RawSMBiosTables,0)",
-        "Next(4294967295)",
+        "CreateInstanceEnum(MSSMBios_RawSMBiosTables,48)",
+        "Next(5000)",
         "Get(SmbiosMajorVersion)",
         "Get(SmbiosMinorVersion)",
         "Get(SMBiosData)",
@@ -67,6 +70,7 @@ TEST_F(SmbiosReaderTest, ReadsTheFirstInstanceAndReleasesEveryObject) {
         "Release(Enumerator)",
         "Release(Services)",
         "Release(Locator)",
+        "CoUninitialize",
     };
     EXPECT_EQ(os.Calls(), expected);
     EXPECT_EQ(os.LiveWmiObjects(), 0);
@@ -111,7 +115,11 @@ platform::Variant WithType(uint16_t vt, const Bytes& bytes) {
 
 const ReadFailure kReadFailures[] = {
     {"no locator", [](fake::FakeOs& os) { AddGood(os), os.WmiFail().locator = true; }},
-    {"no COM on the thread", [](fake::FakeOs& os) { AddGood(os), os.CoUninitialize(); }},
+    {"a thread of another apartment kind, without COM for WMI",
+     [](fake::FakeOs& os) {
+         AddGood(os), os.CoUninitialize();
+         os.SetComResultForAllThreads(platform::ComInitResult::Refused);
+     }},
     {"connection refused", [](fake::FakeOs& os) { AddGood(os), os.WmiFail().connectFailures = 1; }},
     {"no such namespace",
      [](fake::FakeOs& os) { os.AddWmiClass(L"root\\cimv2", L"MSSMBios_RawSMBiosTables"); }},
@@ -120,6 +128,7 @@ const ReadFailure kReadFailures[] = {
     {"no instance",
      [](fake::FakeOs& os) { os.AddWmiClass(L"ROOT\\WMI", L"MSSMBios_RawSMBiosTables"); }},
     {"Next fails", [](fake::FakeOs& os) { AddGood(os), os.WmiFail().nextFailsAt = 0; }},
+    {"Next times out", [](fake::FakeOs& os) { AddGood(os), os.WmiFail().nextTimesOutAt = 0; }},
     {"major version unreadable",
      [](fake::FakeOs& os) { AddFailingGet(os, L"SmbiosMajorVersion"); }},
     {"minor version unreadable",
@@ -152,6 +161,7 @@ TEST_F(SmbiosReaderTest, EveryFailingStepGivesZeroKeepsNoTableAndReleasesAll) {
         EXPECT_EQ(r.m_size, 0u);
         EXPECT_EQ(local.LiveWmiObjects(), 0);
         EXPECT_LE(local.ConnectAttempts(), 1);
+        EXPECT_LE(local.VirtualTimeMs(), 5000u) << "no wait without end";
     }
 }
 

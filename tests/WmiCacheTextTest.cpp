@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/FakeOs.h"
@@ -23,8 +24,6 @@ struct Cache {
 
 class WmiCacheTextTest : public ::testing::Test {
 protected:
-    WmiCacheTextTest() { os.CoInitialize(); }
-
     void AddCaches(const std::vector<Cache>& caches) {
         os.AddWmiClass(kNs, kClass);
         for (const Cache& c : caches) {
@@ -130,22 +129,26 @@ TEST_F(WmiCacheTextTest, OneQueryWaitsConnectsAndReleasesEverything) {
     AddCaches({{L"Cache Memory 0", Kb(256)}, {L"Cache Memory 1", Kb(1024)}});
     os.ClearCalls();
     EXPECT_EQ(model.QueryWmiProperty(kClass, L"MaxCacheSize"), L"1 MBytes");
+    // COM for the query alone, on this thread; a semi-synchronous
+    // forward-only enumeration whose every Next waits 5 s at most.
     const std::vector<std::string> expected = {
+        "CoInitialize",
         "CreateWmiLocator",
         "Sleep(100)",
         "ConnectServer(root\\cimv2)",
         "SetProxyBlanket(10,0,3,3,0)",
-        "CreateInstanceEnum(Win32_CacheMemory,0)",
-        "Next(4294967295)",
+        "CreateInstanceEnum(Win32_CacheMemory,48)",
+        "Next(5000)",
         "Get(MaxCacheSize)",
         "Release(ClassObject)",
-        "Next(4294967295)",
+        "Next(5000)",
         "Get(MaxCacheSize)",
         "Release(ClassObject)",
-        "Next(4294967295)",
+        "Next(5000)",
         "Release(Enumerator)",
         "Release(Services)",
         "Release(Locator)",
+        "CoUninitialize",
     };
     EXPECT_EQ(os.Calls(), expected);
     EXPECT_EQ(os.VirtualTimeMs(), 100u);
@@ -202,7 +205,7 @@ TEST_F(WmiCacheTextTest, ConnectionsAreRetriedEvery100ms) {
     EXPECT_EQ(model.QueryWmiProperty(kClass, L"MaxCacheSize"), L"4 MBytes");
     EXPECT_EQ(os.ConnectAttempts(), 4);
     EXPECT_EQ(os.VirtualTimeMs(), 400u);
-    const std::vector<std::string> head(os.Calls().begin(), os.Calls().begin() + 9);
+    const std::vector<std::string> head(os.Calls().begin() + 1, os.Calls().begin() + 10);
     const std::vector<std::string> expected = {
         "CreateWmiLocator",           "Sleep(100)", "ConnectServer(root\\cimv2)", "Sleep(100)",
         "ConnectServer(root\\cimv2)", "Sleep(100)", "ConnectServer(root\\cimv2)", "Sleep(100)",
@@ -220,7 +223,10 @@ TEST_F(WmiCacheTextTest, RefusedConnectionsEndAfterTenAttempts) {
     EXPECT_EQ(os.ConnectAttempts(), 10);
     EXPECT_EQ(os.VirtualTimeMs(), 1000u);
     EXPECT_EQ(os.CallsStartingWith("Sleep").size(), 10u);
-    EXPECT_EQ(os.Calls().back(), "Release(Locator)");
+    const std::vector<std::string>& calls = os.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "Release(Locator)");
+    EXPECT_EQ(calls.back(), "CoUninitialize");
     EXPECT_EQ(os.LiveWmiObjects(), 0);
     // "Unknown!" holds neither digit and is never asked again.
     EXPECT_EQ(model.GetL3CacheText(), L"");
@@ -235,10 +241,15 @@ struct StepFailure {
 
 const StepFailure kStepFailures[] = {
     {"no locator", [](fake::FakeOs& os) { os.WmiFail().locator = true; }},
-    {"no COM on the thread", [](fake::FakeOs& os) { os.CoUninitialize(); }},
+    {"a thread of another apartment kind, without COM for WMI",
+     [](fake::FakeOs& os) {
+         os.CoUninitialize();
+         os.SetComResultForAllThreads(platform::ComInitResult::Refused);
+     }},
     {"proxy blanket", [](fake::FakeOs& os) { os.WmiFail().blanket = true; }},
     {"no enumerator", [](fake::FakeOs& os) { os.WmiFail().enumerate = true; }},
     {"Next fails at once", [](fake::FakeOs& os) { os.WmiFail().nextFailsAt = 0; }},
+    {"Next times out at once", [](fake::FakeOs& os) { os.WmiFail().nextTimesOutAt = 0; }},
 };
 
 TEST_F(WmiCacheTextTest, EveryFailingStepGivesUnknownAndReleasesAll) {
@@ -265,6 +276,32 @@ TEST_F(WmiCacheTextTest, NextFailingLaterKeepsWhatWasRead) {
     os.WmiFail().nextFailsAt = 1;
     EXPECT_EQ(model.QueryWmiProperty(kClass, L"MaxCacheSize"), L"2 MBytes");
     EXPECT_EQ(os.LiveWmiObjects(), 0);
+}
+
+// A stalled WMI service: each Next gives up after its 5 s, and what was read
+// before stands, as after a Next that fails.
+TEST_F(WmiCacheTextTest, ANextThatTimesOutEndsTheEnumeration) {
+    AddCaches({{L"Cache Memory 0", Kb(2048)}, {L"Cache Memory 2", Kb(8192)}});
+    os.WmiFail().nextTimesOutAt = 1;
+    EXPECT_EQ(model.QueryWmiProperty(kClass, L"MaxCacheSize"), L"2 MBytes");
+    EXPECT_EQ(os.VirtualTimeMs(), 100u + 5000u);
+    EXPECT_EQ(os.LiveWmiObjects(), 0);
+    EXPECT_EQ(os.ComUninitializations(), 1);
+}
+
+// The host may ask for the L3 text from a thread of its own that has no COM
+// at all: the query brings its own and takes it away again.
+TEST_F(WmiCacheTextTest, AThreadWithoutComGetsTheText) {
+    AddCaches({{L"Cache Memory 2", Kb(32768)}});
+    std::wstring text;
+    std::thread host([&] {
+        text = model.GetL3CacheText();
+        EXPECT_EQ(os.CoInitialize(), platform::ComInitResult::Ok) << "no COM left behind";
+        os.CoUninitialize();
+    });
+    host.join();
+    EXPECT_EQ(text, L"32 MBytes");
+    EXPECT_EQ(model.m_cacheDeviceId, L"Cache Memory 2");
 }
 
 TEST_F(WmiCacheTextTest, AClassWithoutInstancesGivesUnknown) {

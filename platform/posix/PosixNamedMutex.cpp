@@ -149,19 +149,30 @@ private:
 
 } // namespace
 
-Handle PosixNamedMutex::Open(const std::wstring& name) {
+MutexOpening PosixNamedMutex::Open(const std::wstring& name) {
+    MutexOpening opening; // absent until found
     const std::string shmName = PosixSharedMutexName(name);
     if (shmName.empty()) {
-        return nullptr;
+        return opening; // no object can have this name
     }
     const int fd = shm_open(shmName.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
-        return nullptr;
+        // Only a missing name is an absent mutex; an object that exists but
+        // may not be opened for reading and writing is refused.
+        if (errno != ENOENT) {
+            opening.result = MutexOpenResult::Refused;
+        }
+        return opening;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(PosixSharedMutex))) {
-        close(fd); // absent, or its creator has not sized it yet
-        return nullptr;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        opening.result = MutexOpenResult::Refused;
+        return opening;
+    }
+    if (st.st_size < static_cast<off_t>(sizeof(PosixSharedMutex))) {
+        close(fd); // its creator has not sized it yet: not a mutex so far
+        return opening;
     }
     Registry& registry = Registry::Instance();
     std::shared_ptr<Mapping> mapping = registry.FindMapping(st.st_dev, st.st_ino);
@@ -170,7 +181,8 @@ Handle PosixNamedMutex::Open(const std::wstring& name) {
             mmap(nullptr, sizeof(PosixSharedMutex), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (memory == MAP_FAILED) {
             close(fd);
-            return nullptr;
+            opening.result = MutexOpenResult::Refused;
+            return opening;
         }
         mapping = std::make_shared<Mapping>();
         mapping->block = static_cast<PosixSharedMutex*>(memory);
@@ -179,11 +191,16 @@ Handle PosixNamedMutex::Open(const std::wstring& name) {
         mapping->inode = st.st_ino;
     }
     close(fd);
-    if (mapping->block->magic.load(std::memory_order_acquire) != PosixSharedMutex::MAGIC ||
-        mapping->block->version != PosixSharedMutex::VERSION) {
-        return nullptr; // still being initialised, or not one of ours
+    if (mapping->block->magic.load(std::memory_order_acquire) != PosixSharedMutex::MAGIC) {
+        return opening; // still being initialised
     }
-    return registry.Add(registry.Share(std::move(mapping)));
+    if (mapping->block->version != PosixSharedMutex::VERSION) {
+        opening.result = MutexOpenResult::Refused; // a mutex of another layout
+        return opening;
+    }
+    opening.handle = registry.Add(registry.Share(std::move(mapping)));
+    opening.result = MutexOpenResult::Opened;
+    return opening;
 }
 
 WaitResult PosixNamedMutex::Wait(Handle handle, uint32_t timeoutMs) {

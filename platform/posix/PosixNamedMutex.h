@@ -18,9 +18,11 @@ namespace platform {
 
 class PosixNamedMutex {
 public:
-    // nullptr when no initialised object of this name exists or it cannot be
-    // opened for reading and writing.
-    static Handle Open(const std::wstring& name);
+    // Absent when no initialised object of this name exists (one whose
+    // creator has not finished making it counts as absent); Refused when one
+    // exists but cannot be opened for reading and writing or has another
+    // layout.
+    static MutexOpening Open(const std::wstring& name);
     // WBEM_INFINITE-style 0xFFFFFFFF waits without end. Failed for a handle
     // that is not open.
     static WaitResult Wait(Handle handle, uint32_t timeoutMs);

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <new>
 
 #include "platform/posix/PosixNamedMutex.h"
@@ -32,7 +33,7 @@ CpuidRegs PosixOs::Cpuid(uint32_t leaf, uint32_t subleaf) {
     return r;
 }
 
-Handle PosixOs::OpenMutex(const std::wstring& name) {
+MutexOpening PosixOs::OpenMutex(const std::wstring& name) {
     return PosixNamedMutex::Open(name);
 }
 
@@ -48,25 +49,45 @@ void PosixOs::CloseHandle(Handle handle) {
     PosixNamedMutex::Close(handle);
 }
 
-bool PosixOs::GetProcessAffinityMask(uint64_t& mask) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) {
-        return false;
-    }
+namespace {
+
+// The first 64 processors of a CPU set as a mask; false when the set holds a
+// processor beyond them, which a mask cannot give back.
+bool MaskOf(const cpu_set_t& set, uint64_t& mask) {
     mask = 0;
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
         if (CPU_ISSET(i, &set)) {
+            if (i >= 64) {
+                return false;
+            }
             mask |= uint64_t{1} << i;
         }
     }
     return true;
 }
 
-bool PosixOs::SetProcessAffinityMask(uint64_t mask) {
+} // namespace
+
+bool PosixOs::GetProcessAffinityMask(uint64_t& mask) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        return false;
+    }
+    // A thread that may run beyond the first 64 processors is what a Windows
+    // process spanning processor groups is: no single mask describes it.
+    if (!MaskOf(set, mask)) {
+        mask = 0;
+    }
+    return true;
+}
+
+bool PosixOs::SetThreadAffinityMask(uint64_t mask, uint64_t& previous) {
     cpu_set_t before;
     CPU_ZERO(&before);
-    if (mask == 0 || sched_getaffinity(0, sizeof before, &before) != 0) {
+    uint64_t beforeMask = 0;
+    if (mask == 0 || sched_getaffinity(0, sizeof before, &before) != 0 ||
+        !MaskOf(before, beforeMask)) {
         return false;
     }
     cpu_set_t wanted;
@@ -76,6 +97,7 @@ bool PosixOs::SetProcessAffinityMask(uint64_t mask) {
             CPU_SET(i, &wanted);
         }
     }
+    // sched_setaffinity on the calling thread moves it before it returns.
     if (sched_setaffinity(0, sizeof wanted, &wanted) != 0) {
         return false;
     }
@@ -84,6 +106,7 @@ bool PosixOs::SetProcessAffinityMask(uint64_t mask) {
     cpu_set_t now;
     CPU_ZERO(&now);
     if (sched_getaffinity(0, sizeof now, &now) == 0 && CPU_EQUAL(&now, &wanted)) {
+        previous = beforeMask;
         return true;
     }
     sched_setaffinity(0, sizeof before, &before);
@@ -148,6 +171,13 @@ bool PosixOs::FileExists(const std::wstring& path) {
     }
     struct stat st;
     return stat(WideToNarrow(path).c_str(), &st) == 0;
+}
+
+std::FILE* PosixOs::OpenFileForReading(const std::wstring& path) {
+    if (path.empty() || path.find(L'\0') != std::wstring::npos) {
+        return nullptr;
+    }
+    return std::fopen(WideToNarrow(path).c_str(), "rb");
 }
 
 wchar_t PosixOs::PathSeparator() {

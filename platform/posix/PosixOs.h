@@ -1,9 +1,11 @@
 // PosixOs: the OS layer on Linux, from what Linux really has.
 //
 // - Named mutexes: see PosixNamedMutex.h (made by PosixNamedMutexHost.h).
-// - The affinity mask is the calling thread's CPU set (the library starts no
-//   threads, so it is the one that runs the CPUID walk); a mask that names a
-//   processor the thread may not run on is refused, as on Windows.
+// - Linux has no process affinity: the "process mask" is the calling thread's
+//   CPU set, 0 when it holds a processor beyond the first 64 (as a Windows
+//   process spanning processor groups reports). Setting the thread affinity
+//   changes the calling thread only; a mask that names a processor the
+//   thread may not run on is refused, as on Windows.
 // - COM is a per-thread count of CoInitialize calls; a WMI locator is handed
 //   out only while it is above zero. WMI: see PosixWmi.h.
 // - The ANSI code page, thread or system, is the C locale's narrow encoding:
@@ -19,12 +21,12 @@ namespace platform {
 class PosixOs : public Os {
 public:
     CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) override;
-    Handle OpenMutex(const std::wstring& name) override;
+    MutexOpening OpenMutex(const std::wstring& name) override;
     WaitResult WaitForSingleObject(Handle mutex, uint32_t timeoutMs) override;
     bool ReleaseMutex(Handle mutex) override;
     void CloseHandle(Handle handle) override;
     bool GetProcessAffinityMask(uint64_t& mask) override;
-    bool SetProcessAffinityMask(uint64_t mask) override;
+    bool SetThreadAffinityMask(uint64_t mask, uint64_t& previous) override;
     void Sleep(uint32_t milliseconds) override;
     ComInitResult CoInitialize() override;
     void CoUninitialize() override;
@@ -34,6 +36,7 @@ public:
     std::wstring AnsiToWide(const std::string& text, CodePage codePage) override;
     std::string WideToAnsi(const std::wstring& text, CodePage codePage) override;
     bool FileExists(const std::wstring& path) override;
+    std::FILE* OpenFileForReading(const std::wstring& path) override;
     wchar_t PathSeparator() override;
 
     // The directory that the WMI locators of this object read as /sys.

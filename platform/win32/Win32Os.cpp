@@ -8,6 +8,7 @@
 #include <wbemidl.h>
 
 #include <climits>
+#include <cstdio>
 #include <new>
 
 #include "platform/win32/Win32Wmi.h"
@@ -16,9 +17,14 @@ namespace platform {
 
 namespace {
 
-// MUTEX_ALL_ACCESS: the access that the mailbox mutex is opened with.
-constexpr DWORD kMutexAllAccess = 0x1F0001;
-static_assert(kMutexAllAccess == MUTEX_ALL_ACCESS);
+// The rights that waiting for a mutex and releasing it need. A mutex made by
+// a service or an elevated program usually grants no more than these to
+// other programs, so asking for more would be refused.
+constexpr DWORD kMutexWaitAndRelease = SYNCHRONIZE | MUTEX_MODIFY_STATE;
+
+// Yields (Sleep(0), then Sleep(1)) while waiting for a thread to move onto a
+// processor of its new affinity.
+constexpr int kMoveAttempts = 20;
 
 UINT AnsiCodePage(CodePage codePage) {
     return codePage == CodePage::Thread ? CP_THREAD_ACP : CP_ACP;
@@ -42,8 +48,19 @@ CpuidRegs Win32Os::Cpuid(uint32_t leaf, uint32_t subleaf) {
     return r;
 }
 
-Handle Win32Os::OpenMutex(const std::wstring& name) {
-    return ::OpenMutexW(kMutexAllAccess, FALSE, name.c_str());
+MutexOpening Win32Os::OpenMutex(const std::wstring& name) {
+    MutexOpening opening;
+    opening.handle = ::OpenMutexW(kMutexWaitAndRelease, FALSE, name.c_str());
+    if (opening.handle != nullptr) {
+        opening.result = MutexOpenResult::Opened;
+    } else {
+        // Only a name that no object holds is an absent mutex; access denied,
+        // an object of another kind or any other failure means that a mutex
+        // may be there that we cannot take part in.
+        opening.result = ::GetLastError() == ERROR_FILE_NOT_FOUND ? MutexOpenResult::Absent
+                                                                  : MutexOpenResult::Refused;
+    }
+    return opening;
 }
 
 WaitResult Win32Os::WaitForSingleObject(Handle mutex, uint32_t timeoutMs) {
@@ -79,8 +96,26 @@ bool Win32Os::GetProcessAffinityMask(uint64_t& mask) {
     return true;
 }
 
-bool Win32Os::SetProcessAffinityMask(uint64_t mask) {
-    return ::SetProcessAffinityMask(::GetCurrentProcess(), static_cast<DWORD_PTR>(mask)) != FALSE;
+bool Win32Os::SetThreadAffinityMask(uint64_t mask, uint64_t& previous) {
+    const HANDLE thread = ::GetCurrentThread();
+    const DWORD_PTR before = ::SetThreadAffinityMask(thread, static_cast<DWORD_PTR>(mask));
+    if (before == 0) {
+        return false;
+    }
+    // The system moves the thread when it next schedules it; yield until it
+    // runs on a processor of the new mask, so that what the caller executes
+    // next runs there. Bounded: a thread that has not moved by then gets its
+    // old affinity back and the call fails.
+    for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
+        const DWORD processor = ::GetCurrentProcessorNumber();
+        if (processor < 64 && ((mask >> processor) & 1u) != 0) {
+            previous = static_cast<uint64_t>(before);
+            return true;
+        }
+        ::Sleep(attempt < kMoveAttempts / 2 ? 0 : 1);
+    }
+    ::SetThreadAffinityMask(thread, before);
+    return false;
 }
 
 void Win32Os::Sleep(uint32_t milliseconds) {
@@ -157,6 +192,13 @@ std::string Win32Os::WideToAnsi(const std::wstring& text, CodePage codePage) {
 
 bool Win32Os::FileExists(const std::wstring& path) {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::FILE* Win32Os::OpenFileForReading(const std::wstring& path) {
+    if (path.find(L'\0') != std::wstring::npos) {
+        return nullptr;
+    }
+    return ::_wfopen(path.c_str(), L"rb");
 }
 
 wchar_t Win32Os::PathSeparator() {

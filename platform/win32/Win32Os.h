@@ -9,12 +9,12 @@ namespace platform {
 class Win32Os : public Os {
 public:
     CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) override;
-    Handle OpenMutex(const std::wstring& name) override;
+    MutexOpening OpenMutex(const std::wstring& name) override;
     WaitResult WaitForSingleObject(Handle mutex, uint32_t timeoutMs) override;
     bool ReleaseMutex(Handle mutex) override;
     void CloseHandle(Handle handle) override;
     bool GetProcessAffinityMask(uint64_t& mask) override;
-    bool SetProcessAffinityMask(uint64_t mask) override;
+    bool SetThreadAffinityMask(uint64_t mask, uint64_t& previous) override;
     void Sleep(uint32_t milliseconds) override;
     ComInitResult CoInitialize() override;
     void CoUninitialize() override;
@@ -24,6 +24,7 @@ public:
     std::wstring AnsiToWide(const std::string& text, CodePage codePage) override;
     std::string WideToAnsi(const std::wstring& text, CodePage codePage) override;
     bool FileExists(const std::wstring& path) override;
+    std::FILE* OpenFileForReading(const std::wstring& path) override;
     wchar_t PathSeparator() override;
 };
 

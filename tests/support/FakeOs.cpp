@@ -59,8 +59,8 @@ private:
 
 class FakeEnumerator : public platform::WmiEnumerator {
 public:
-    FakeEnumerator(FakeOs& os, std::vector<WmiInstance> instances, int failAt)
-        : m_os(os), m_instances(std::move(instances)), m_failAt(failAt) {
+    FakeEnumerator(FakeOs& os, std::vector<WmiInstance> instances, int failAt, int timeOutAt)
+        : m_os(os), m_instances(std::move(instances)), m_failAt(failAt), m_timeOutAt(timeOutAt) {
         m_os.ObjectCreated();
     }
     ~FakeEnumerator() override {
@@ -69,6 +69,10 @@ public:
     }
     bool Next(uint32_t timeoutMs, std::unique_ptr<platform::WmiClassObject>& object) override {
         m_os.Log("Next(" + std::to_string(timeoutMs) + ")");
+        if (static_cast<int>(m_next) == m_timeOutAt) {
+            m_os.PassTime(timeoutMs); // WMI stalled: the whole timeout passes
+            return false;
+        }
         if (static_cast<int>(m_next) == m_failAt || m_next >= m_instances.size()) {
             return false;
         }
@@ -80,6 +84,7 @@ private:
     FakeOs& m_os;
     std::vector<WmiInstance> m_instances;
     int m_failAt;
+    int m_timeOutAt;
     size_t m_next = 0;
 };
 
@@ -114,7 +119,8 @@ public:
         if (it == classes->end()) {
             return nullptr;
         }
-        return std::make_unique<FakeEnumerator>(m_os, it->second, m_failures.nextFailsAt);
+        return std::make_unique<FakeEnumerator>(m_os, it->second, m_failures.nextFailsAt,
+                                                m_failures.nextTimesOutAt);
     }
 
 private:
@@ -266,13 +272,17 @@ void FakeOs::ScriptWaits(std::vector<WaitResult> results) {
     m_waitScript.assign(results.begin(), results.end());
 }
 
-platform::Handle FakeOs::OpenMutex(const std::wstring& name) {
+platform::MutexOpening FakeOs::OpenMutex(const std::wstring& name) {
     Log("OpenMutex(" + Narrow(name) + ")");
-    if (m_mutexOpenRefused || m_mutexes.count(name) == 0) {
-        return nullptr;
+    platform::MutexOpening opening;
+    if (m_mutexOpenRefused) {
+        opening.result = platform::MutexOpenResult::Refused;
+    } else if (m_mutexes.count(name) != 0) {
+        m_handles.push_back(std::make_unique<int>(m_mutexes[name]));
+        opening.handle = m_handles.back().get();
+        opening.result = platform::MutexOpenResult::Opened;
     }
-    m_handles.push_back(std::make_unique<int>(m_mutexes[name]));
-    return m_handles.back().get();
+    return opening;
 }
 
 WaitResult FakeOs::WaitForSingleObject(platform::Handle, uint32_t timeoutMs) {
@@ -305,17 +315,18 @@ bool FakeOs::GetProcessAffinityMask(uint64_t& mask) {
     if (m_affinityGetFails) {
         return false;
     }
-    mask = m_affinity;
+    mask = m_processAffinity;
     return true;
 }
 
-bool FakeOs::SetProcessAffinityMask(uint64_t mask) {
-    Log("SetProcessAffinityMask(" + std::to_string(mask) + ")");
+bool FakeOs::SetThreadAffinityMask(uint64_t mask, uint64_t& previous) {
+    Log("SetThreadAffinityMask(" + std::to_string(mask) + ")");
     const int call = m_affinitySetCalls++;
     m_affinitySets.push_back(mask);
     if (call == m_failAffinitySetAt || mask == 0 || (mask & ~m_allowed) != 0) {
         return false;
     }
+    previous = m_affinity;
     m_affinity = mask;
     return true;
 }
@@ -420,6 +431,11 @@ std::string FakeOs::WideToAnsi(const std::wstring& text, platform::CodePage code
 bool FakeOs::FileExists(const std::wstring& path) {
     Log("FileExists(" + Narrow(path) + ")");
     return m_files.count(path) != 0;
+}
+
+std::FILE* FakeOs::OpenFileForReading(const std::wstring& path) {
+    Log("OpenFileForReading(" + Narrow(path) + ")");
+    return platform::DefaultOs().OpenFileForReading(path);
 }
 
 wchar_t FakeOs::PathSeparator() {

@@ -39,6 +39,8 @@ struct WmiFailures {
     bool blanket = false;    // SetProxyBlanket fails
     bool enumerate = false;  // CreateInstanceEnum fails
     int nextFailsAt = -1;    // Next fails at this instance index (-1: never)
+    int nextTimesOutAt = -1; // Next at this index waits out its timeout (virtual
+                             // time) and hands out nothing (-1: never)
 };
 
 platform::Variant BstrVariant(const std::wstring& text);
@@ -64,16 +66,22 @@ public:
 
     // Named mutexes that "another program" created.
     void CreateMutex(const std::wstring& name);
+    // Every open is refused, as for a mutex that exists but grants this
+    // process no access.
     void SetMutexOpenRefused(bool refused) { m_mutexOpenRefused = refused; }
     // Results of the next waits, in order; an empty script answers Signaled.
     void ScriptWaits(std::vector<platform::WaitResult> results);
 
-    // Affinity: the current mask, the processors that may be selected (a set
-    // outside them fails), and failures of get or set.
-    void SetAffinity(uint64_t mask) { m_affinity = mask; }
+    // Affinity: the process mask and the calling thread's affinity (both set
+    // by SetAffinity, as for a thread that never set its own), the processors
+    // that may be selected (a set outside them fails), and failures of get or
+    // set.
+    void SetAffinity(uint64_t mask) { m_processAffinity = m_affinity = mask; }
+    void SetProcessAffinity(uint64_t mask) { m_processAffinity = mask; }
+    void SetThreadAffinity(uint64_t mask) { m_affinity = mask; }
     void SetAllowedProcessors(uint64_t mask) { m_allowed = mask; }
     void SetAffinityGetFails(bool fails) { m_affinityGetFails = fails; }
-    // The nth (0-based) SetProcessAffinityMask call fails.
+    // The nth (0-based) SetThreadAffinityMask call fails.
     void FailAffinitySetAt(int call) { m_failAffinitySetAt = call; }
 
     // COM: the result of CoInitialize on threads without a scripted one
@@ -121,8 +129,11 @@ public:
     int MutexReleases() const { return m_mutexReleases; }
     int MutexCloses() const { return m_mutexCloses; }
     int ComUninitializations() const { return m_comUninits; }
+    // The masks of every SetThreadAffinityMask call, refused ones included.
     const std::vector<uint64_t>& AffinitySets() const { return m_affinitySets; }
+    // The calling thread's affinity now, and the process mask.
     uint64_t Affinity() const { return m_affinity; }
+    uint64_t ProcessAffinity() const { return m_processAffinity; }
     int LiveWmiObjects() const { return m_liveWmiObjects; }
     int WmiObjectsCreated() const { return m_wmiObjectsCreated; }
     int ConnectAttempts() const { return m_connectAttempts; }
@@ -130,12 +141,12 @@ public:
 
     // --- platform::Os ---
     platform::CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) override;
-    platform::Handle OpenMutex(const std::wstring& name) override;
+    platform::MutexOpening OpenMutex(const std::wstring& name) override;
     platform::WaitResult WaitForSingleObject(platform::Handle mutex, uint32_t timeoutMs) override;
     bool ReleaseMutex(platform::Handle mutex) override;
     void CloseHandle(platform::Handle handle) override;
     bool GetProcessAffinityMask(uint64_t& mask) override;
-    bool SetProcessAffinityMask(uint64_t mask) override;
+    bool SetThreadAffinityMask(uint64_t mask, uint64_t& previous) override;
     void Sleep(uint32_t milliseconds) override;
     platform::ComInitResult CoInitialize() override;
     void CoUninitialize() override;
@@ -145,12 +156,15 @@ public:
     std::wstring AnsiToWide(const std::string& text, platform::CodePage codePage) override;
     std::string WideToAnsi(const std::wstring& text, platform::CodePage codePage) override;
     bool FileExists(const std::wstring& path) override;
+    // Opens the real file of that path through the default backend.
+    std::FILE* OpenFileForReading(const std::wstring& path) override;
     wchar_t PathSeparator() override;
 
     // Used by the fake WMI objects.
     void Log(const std::string& call);
     void ObjectCreated() { ++m_liveWmiObjects, ++m_wmiObjectsCreated; }
     void ObjectReleased() { --m_liveWmiObjects; }
+    void PassTime(uint64_t milliseconds) { m_virtualTimeMs += milliseconds; }
     bool ConnectShouldFail();
     const std::map<std::wstring, std::vector<WmiInstance>>* Namespace(const std::wstring& ns) const;
 
@@ -170,6 +184,7 @@ private:
     int m_mutexCloses = 0;
     uint64_t m_virtualTimeMs = 0;
     uint64_t m_affinity = 0xF;
+    uint64_t m_processAffinity = 0xF;
     uint64_t m_allowed = ~uint64_t{0};
     bool m_affinityGetFails = false;
     int m_failAffinitySetAt = -1;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <objbase.h>
 #include <oleauto.h>
+#include <sddl.h>
 
 #include <atomic>
 #include <cstring>
@@ -130,13 +132,76 @@ TEST_F(DllHostTest, TextsAreBstrsThatTheHostFrees) {
     lib.release();
 }
 
-// The library's mailbox mutex, created as another program does, and a thread
-// that holds it.
+// --- COM stays the host's own ---
+
+// A directory with a map file, so that initialisation reads the board's
+// SMBIOS table through WMI.
+class MapDirectory {
+public:
+    MapDirectory() : m_dir("quenmar-com-") {
+        m_dir.Write("CCD_MB.xml", "<?xml version=\"1.0\"?>\n<Boards><CPU></CPU></Boards>\n");
+        m_wide = m_dir.Wide();
+    }
+    const wchar_t* Path() const { return m_wide.c_str(); }
+
+private:
+    testing_support::TempDir m_dir;
+    std::wstring m_wide;
+};
+
+// Runs `body` on a new thread, which starts without COM, and waits for it.
+template <typename Body> void OnHostThread(Body body) {
+    std::thread thread(body);
+    thread.join();
+}
+
+TEST_F(DllHostTest, AThreadThatInitialisedTheLibraryCanStillChooseItsApartment) {
+    MapDirectory dir;
+    OnHostThread([&] {
+        ASSERT_EQ(lib.init(dir.Path(), machine.Table()), 1);
+        BSTR l3 = nullptr;
+        lib.info(&l3, 12); // the cache-size query through WMI
+        ::SysFreeString(l3);
+        // No apartment of the library's is left on the thread.
+        EXPECT_EQ(::CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        ::CoUninitialize();
+        lib.release();
+    });
+}
+
+TEST_F(DllHostTest, ReleaseFromAnotherThreadLeavesThatThreadsComInitialised) {
+    MapDirectory dir;
+    OnHostThread([&] { ASSERT_EQ(lib.init(dir.Path(), machine.Table()), 1); });
+    OnHostThread([&] {
+        ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+        lib.release();
+        EXPECT_EQ(machine.ReleaseCount(), 1);
+        // Still initialised: a further initialisation only counts up.
+        EXPECT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE);
+        ::CoUninitialize();
+        ::CoUninitialize();
+    });
+}
+
+// The library's mailbox mutex, created as another program does (with the
+// access it grants given as a security descriptor in SDDL, or the default),
+// and a thread that holds it.
 class MailboxMutexTest : public DllHostTest {
 protected:
+    virtual const wchar_t* Sddl() const { return nullptr; }
+
     void SetUp() override {
         DllHostTest::SetUp();
-        m_mutex = ::CreateMutexW(nullptr, FALSE, kMailboxMutex);
+        if (Sddl() == nullptr) {
+            m_mutex = ::CreateMutexW(nullptr, FALSE, kMailboxMutex);
+        } else {
+            PSECURITY_DESCRIPTOR descriptor = nullptr;
+            ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                Sddl(), SDDL_REVISION_1, &descriptor, nullptr));
+            SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+            m_mutex = ::CreateMutexW(&attributes, FALSE, kMailboxMutex);
+            ::LocalFree(descriptor);
+        }
         ASSERT_NE(m_mutex, nullptr);
         // The mutex exists before the model object opens it.
         ASSERT_EQ(lib.init(L"C:\\quenmar-no-map", machine.Table()), 1);
@@ -228,6 +293,57 @@ TEST_F(MailboxMutexTest, AMutexHeldThroughBothWaitsSkipsTheSequence) {
     EXPECT_EQ(MailboxWrites(), 1u);
     m_holder.join();
     ExpectFree();
+}
+
+// A mutex made by a service or an elevated program: everyone may wait for it
+// and release it (SYNCHRONIZE | MUTEX_MODIFY_STATE), and nothing more.
+class WaitAndReleaseOnlyMutexTest : public MailboxMutexTest {
+protected:
+    const wchar_t* Sddl() const override { return L"D:(A;;0x00100001;;;WD)"; }
+};
+
+TEST_F(WaitAndReleaseOnlyMutexTest, ASequenceStillWaitsForTheHolder) {
+    // Full access is not granted: an open that asked for it would fail.
+    HANDLE full = ::OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kMailboxMutex);
+    EXPECT_EQ(full, nullptr);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    if (full != nullptr) {
+        ::CloseHandle(full);
+    }
+    std::atomic<bool> ranAfterRelease{false};
+    machine.SetHook([&](const sim::Access& a) {
+        if (a.op == sim::Op::WriteMsr && a.address == sim::kOcMailboxMsr) {
+            ranAfterRelease = m_letGo.load();
+        }
+    });
+    Hold(300, false);
+    const ULONGLONG start = ::GetTickCount64();
+    uint32_t data = 0;
+    lib.mailbox(0x10, 0, 1, &data);
+    EXPECT_GE(::GetTickCount64() - start, 250u);
+    EXPECT_EQ(data, 0x12345678u);
+    EXPECT_EQ(MailboxWrites(), 1u);
+    EXPECT_TRUE(ranAfterRelease);
+    m_holder.join();
+    ExpectFree();
+}
+
+// A mutex that grants this program nothing: it exists, so another program
+// may be using the mailbox, and the library must not run unlocked beside it.
+class UnopenableMutexTest : public MailboxMutexTest {
+protected:
+    const wchar_t* Sddl() const override { return L"D:"; }
+};
+
+TEST_F(UnopenableMutexTest, EverySequenceIsSkippedWithoutWaiting) {
+    EXPECT_EQ(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kMailboxMutex), nullptr);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    const ULONGLONG start = ::GetTickCount64();
+    uint32_t data = 0;
+    lib.mailbox(0x10, 0, 1, &data);
+    EXPECT_LT(::GetTickCount64() - start, 1000u);
+    EXPECT_EQ(MailboxWrites(), 0u);
+    EXPECT_TRUE(machine.MailboxRequests().empty());
 }
 
 } // namespace

@@ -1,11 +1,13 @@
-// The Win32 backend's process affinity, and the hybrid-core walk over it: the
-// process really moves to each logical processor in turn and gets its mask
-// back.
+// The Win32 backend's affinity, and the hybrid-core walk over it: the calling
+// thread really moves to each logical processor in turn and gets its own
+// affinity back, while the process mask and the host's other threads are left
+// as they were.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <thread>
 #include <vector>
 
 #include "intel/AlderLakeCPU.h"
@@ -25,26 +27,51 @@ uint64_t SystemMask() {
     return system;
 }
 
-TEST(Win32AffinityTest, EachSingleProcessorMaskMovesTheProcessThere) {
-    uint64_t original = 0;
-    ASSERT_TRUE(RealOs().GetProcessAffinityMask(original));
+// The thread whose affinity a call of Win32 sets, read back: setting a mask
+// returns the one before, which is then put back.
+uint64_t ThreadAffinity(HANDLE thread) {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    EXPECT_TRUE(::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system));
+    const DWORD_PTR before = ::SetThreadAffinityMask(thread, process);
+    EXPECT_NE(before, 0u);
+    ::SetThreadAffinityMask(thread, before);
+    return before;
+}
+
+uint64_t ProcessMask() {
+    uint64_t mask = 0;
+    EXPECT_TRUE(RealOs().GetProcessAffinityMask(mask));
+    return mask;
+}
+
+TEST(Win32AffinityTest, EachSingleProcessorMaskMovesTheThreadThere) {
+    const uint64_t original = ProcessMask();
     ASSERT_NE(original, 0u);
+    const uint64_t before = ThreadAffinity(::GetCurrentThread());
+    uint64_t first = 0;
+    bool moved = false;
     for (int i = 0; i < 64; ++i) {
         if (((original >> i) & 1u) == 0) {
             continue;
         }
         SCOPED_TRACE(i);
-        ASSERT_TRUE(RealOs().SetProcessAffinityMask(uint64_t{1} << i));
-        uint64_t now = 0;
-        ASSERT_TRUE(RealOs().GetProcessAffinityMask(now));
-        EXPECT_EQ(now, uint64_t{1} << i);
-        ::Sleep(0);
+        uint64_t previous = 0;
+        ASSERT_TRUE(RealOs().SetThreadAffinityMask(uint64_t{1} << i, previous));
+        if (!moved) {
+            moved = true;
+            first = previous;
+        } else {
+            EXPECT_EQ(std::popcount(previous), 1) << "the processor visited before";
+        }
+        // Already there when the call returns, with no yield of our own.
         EXPECT_EQ(::GetCurrentProcessorNumber(), static_cast<DWORD>(i));
+        EXPECT_EQ(ProcessMask(), original) << "the process mask stays";
     }
-    ASSERT_TRUE(RealOs().SetProcessAffinityMask(original));
-    uint64_t restored = 0;
-    ASSERT_TRUE(RealOs().GetProcessAffinityMask(restored));
-    EXPECT_EQ(restored, original);
+    EXPECT_EQ(first, before);
+    uint64_t previous = 0;
+    ASSERT_TRUE(RealOs().SetThreadAffinityMask(first, previous));
+    EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), before);
 }
 
 TEST(Win32AffinityTest, AMaskOutsideTheSystemsProcessorsIsRefused) {
@@ -54,28 +81,38 @@ TEST(Win32AffinityTest, AMaskOutsideTheSystemsProcessorsIsRefused) {
     }
     uint64_t original = 0;
     ASSERT_TRUE(RealOs().GetProcessAffinityMask(original));
+    const uint64_t before = ThreadAffinity(::GetCurrentThread());
     const int missing = std::countr_one(system);
-    EXPECT_FALSE(RealOs().SetProcessAffinityMask(uint64_t{1} << missing));
+    uint64_t previous = 0x55;
+    EXPECT_FALSE(RealOs().SetThreadAffinityMask(uint64_t{1} << missing, previous));
+    EXPECT_EQ(previous, 0x55u);
+    EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), before);
     uint64_t now = 0;
     ASSERT_TRUE(RealOs().GetProcessAffinityMask(now));
     EXPECT_EQ(now, original);
 }
 
-// The real backend, with a record of where the process was each time a
-// single-processor affinity took effect.
+// The real backend, with a record of where the calling thread ran and what
+// the process mask was each time the walk asked a processor for its core
+// type (CPUID leaf 0 opens each visit).
 class WhereaboutsOs : public platform::Os {
 public:
     struct Visit {
-        uint64_t mask;
         DWORD processor;
+        uint64_t processMask;
     };
     std::vector<Visit> visits;
     std::vector<uint64_t> masksSet;
 
     platform::CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) override {
+        if (leaf == 0) {
+            uint64_t process = 0;
+            RealOs().GetProcessAffinityMask(process);
+            visits.push_back({::GetCurrentProcessorNumber(), process});
+        }
         return RealOs().Cpuid(leaf, subleaf);
     }
-    platform::Handle OpenMutex(const std::wstring& name) override {
+    platform::MutexOpening OpenMutex(const std::wstring& name) override {
         return RealOs().OpenMutex(name);
     }
     platform::WaitResult WaitForSingleObject(platform::Handle mutex, uint32_t ms) override {
@@ -86,16 +123,9 @@ public:
     bool GetProcessAffinityMask(uint64_t& mask) override {
         return RealOs().GetProcessAffinityMask(mask);
     }
-    bool SetProcessAffinityMask(uint64_t mask) override {
+    bool SetThreadAffinityMask(uint64_t mask, uint64_t& previous) override {
         masksSet.push_back(mask);
-        if (!RealOs().SetProcessAffinityMask(mask)) {
-            return false;
-        }
-        if (std::popcount(mask) == 1) {
-            ::Sleep(0);
-            visits.push_back({mask, ::GetCurrentProcessorNumber()});
-        }
-        return true;
+        return RealOs().SetThreadAffinityMask(mask, previous);
     }
     void Sleep(uint32_t ms) override { RealOs().Sleep(ms); }
     platform::ComInitResult CoInitialize() override { return RealOs().CoInitialize(); }
@@ -114,17 +144,57 @@ public:
         return RealOs().WideToAnsi(text, cp);
     }
     bool FileExists(const std::wstring& path) override { return RealOs().FileExists(path); }
+    std::FILE* OpenFileForReading(const std::wstring& path) override {
+        return RealOs().OpenFileForReading(path);
+    }
     wchar_t PathSeparator() override { return RealOs().PathSeparator(); }
 };
 
-TEST(Win32AffinityTest, TheHybridWalkVisitsEveryProcessorAndRestoresTheMask) {
-    uint64_t original = 0;
-    ASSERT_TRUE(RealOs().GetProcessAffinityMask(original));
+// A host thread that set its own affinity and waits until told to end.
+class HostThread {
+public:
+    explicit HostThread(uint64_t affinity)
+        : m_ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          m_end(::CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_thread([this, affinity] {
+              ::SetThreadAffinityMask(::GetCurrentThread(), static_cast<DWORD_PTR>(affinity));
+              m_handle = ::OpenThread(THREAD_SET_INFORMATION | THREAD_QUERY_INFORMATION, FALSE,
+                                      ::GetCurrentThreadId());
+              ::SetEvent(m_ready);
+              ::WaitForSingleObject(m_end, INFINITE);
+          }) {
+        EXPECT_EQ(::WaitForSingleObject(m_ready, 5000), WAIT_OBJECT_0);
+    }
+    ~HostThread() {
+        ::SetEvent(m_end);
+        m_thread.join();
+        ::CloseHandle(m_handle);
+        ::CloseHandle(m_ready);
+        ::CloseHandle(m_end);
+    }
+    HANDLE Handle() { return m_handle; }
+
+private:
+    HANDLE m_handle = nullptr;
+    HANDLE m_ready;
+    HANDLE m_end;
+    std::thread m_thread;
+};
+
+TEST(Win32AffinityTest, TheHybridWalkMovesOnlyTheCallingThreadAndGivesItsAffinityBack) {
+    const uint64_t original = ProcessMask();
     // The walk runs from processor 0 up to the first one the process may not
     // use, bounded by the thread count of MSR 0x35.
     const int reachable = std::countr_one(original);
     ASSERT_GT(reachable, 0);
     const uint32_t threads = static_cast<uint32_t>(reachable);
+    // Affinities of the host's own: the calling thread on the highest
+    // processor of the process, another thread on the lowest.
+    const uint64_t highest = uint64_t{1} << (63 - std::countl_zero(original));
+    const uint64_t lowest = original & (~original + 1);
+    HostThread other(lowest);
+    const DWORD_PTR callerBefore =
+        ::SetThreadAffinityMask(::GetCurrentThread(), static_cast<DWORD_PTR>(highest));
+    ASSERT_NE(callerBefore, 0u);
 
     sim::SimMachine machine;
     machine.SetPci(0, 0, 0, 0, 0xA7008086); // a device id of the Alder Lake table
@@ -145,14 +215,17 @@ TEST(Win32AffinityTest, TheHybridWalkVisitsEveryProcessorAndRestoresTheMask) {
 
     ASSERT_EQ(os.visits.size(), threads);
     for (uint32_t i = 0; i < threads; ++i) {
-        EXPECT_EQ(os.visits[i].mask, uint64_t{1} << i);
-        EXPECT_EQ(os.visits[i].processor, i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(os.masksSet[i], uint64_t{1} << i);
+        EXPECT_EQ(os.visits[i].processor, i) << "CPUID ran on the processor visited";
+        EXPECT_EQ(os.visits[i].processMask, original) << "the process mask is never changed";
     }
     ASSERT_FALSE(os.masksSet.empty());
-    EXPECT_EQ(os.masksSet.back(), original);
-    uint64_t now = 0;
-    ASSERT_TRUE(RealOs().GetProcessAffinityMask(now));
-    EXPECT_EQ(now, original);
+    EXPECT_EQ(os.masksSet.back(), highest);
+    EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), highest) << "the caller's own affinity";
+    EXPECT_EQ(ThreadAffinity(other.Handle()), lowest) << "another thread keeps its affinity";
+    EXPECT_EQ(ProcessMask(), original);
+    ::SetThreadAffinityMask(::GetCurrentThread(), callerBefore);
 
     EXPECT_EQ(counts[0], 8u);
     EXPECT_EQ(counts[1], 16u);

@@ -12,6 +12,7 @@
 
 #include "controller/Controller.h"
 #include "detect/SmbiosReader.h"
+#include "detect/WmiLimits.h"
 #include "platform/Os.h"
 #include "platform/win32/Win32Wmi.h"
 #include "support/TempDir.h"
@@ -197,13 +198,42 @@ TEST(Win32WmiTest, VariantsOfEveryKindTheLibraryReads) {
     EXPECT_TRUE(out.bytes.empty());
 }
 
+// The library's own way to enumerate: semi-synchronous, forward only, and a
+// Next that waits 5 s at most. The system answers it as it answers a plain
+// enumeration.
+TEST(Win32WmiTest, TheLibrarysEnumerationFlagsAndTimeoutAreAccepted) {
+    ComScope com;
+    std::unique_ptr<platform::WmiServices> cimv2 = Connect(L"root\\cimv2");
+    ASSERT_NE(cimv2, nullptr);
+    std::unique_ptr<platform::WmiEnumerator> processors =
+        cimv2->CreateInstanceEnum(L"Win32_Processor", WMI_ENUMERATION_FLAGS);
+    ASSERT_NE(processors, nullptr);
+    std::unique_ptr<platform::WmiClassObject> processor;
+    ASSERT_TRUE(processors->Next(WMI_NEXT_TIMEOUT_MS, processor));
+    platform::Variant value;
+    EXPECT_TRUE(processor->Get(L"Name", value));
+    EXPECT_EQ(value.vt, platform::VT_BSTR);
+}
+
 // --- What the library makes of the system's WMI ---
+
+// A host thread that never initialised COM: each query brings its own COM
+// and takes it away again.
+TEST(Win32WmiTest, AQueryFromAThreadWithoutComIsAnswered) {
+    OnFreshThread([] {
+        testing_support::BaseModel model;
+        const std::wstring name = model.QueryWmiProperty(L"Win32_Processor", L"Name");
+        EXPECT_NE(name, L"Unknown!");
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(::CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK) << "no COM left behind";
+        ::CoUninitialize();
+    });
+}
 
 TEST(Win32WmiTest, UnderWineTheBoardHasNoSocketAndTheCacheNoText) {
     if (!win32_tests::RunningUnderWine()) {
         GTEST_SKIP() << "Windows has SMBIOS data and cache instances";
     }
-    ComScope com;
     SmbiosReader reader;
     EXPECT_EQ(reader.ReadRawSmbiosTable(), 0);
 

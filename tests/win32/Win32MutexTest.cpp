@@ -75,7 +75,7 @@ public:
 
 TEST(Win32MutexTest, AnAbsentMutexIsNotCreated) {
     const std::wstring name = UniqueName(L"Global\\QuenmarAbsent_");
-    EXPECT_EQ(RealOs().OpenMutex(name), nullptr);
+    EXPECT_EQ(RealOs().OpenMutex(name).handle, nullptr);
     EXPECT_EQ(::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
@@ -85,7 +85,7 @@ TEST(Win32MutexTest, AnotherProgramsMutexOpensWithFullAccessAndNoInheritance) {
         const std::wstring name = UniqueName(ns);
         SCOPED_TRACE(std::string(name.begin(), name.end()));
         CreatedMutex created(name);
-        platform::Handle mutex = RealOs().OpenMutex(name);
+        platform::Handle mutex = RealOs().OpenMutex(name).handle;
         ASSERT_NE(mutex, nullptr);
         DWORD flags = 0xFFFFFFFF;
         ASSERT_TRUE(::GetHandleInformation(mutex, &flags));
@@ -100,7 +100,7 @@ TEST(Win32MutexTest, AnotherProgramsMutexOpensWithFullAccessAndNoInheritance) {
 TEST(Win32MutexTest, AWaitTimesOutWhileHeldAndSucceedsOnceReleased) {
     const std::wstring name = UniqueName(L"Global\\QuenmarHeld_");
     CreatedMutex created(name);
-    platform::Handle mutex = RealOs().OpenMutex(name);
+    platform::Handle mutex = RealOs().OpenMutex(name).handle;
     ASSERT_NE(mutex, nullptr);
     Holder holder(name, false);
 
@@ -121,7 +121,7 @@ TEST(Win32MutexTest, AWaitTimesOutWhileHeldAndSucceedsOnceReleased) {
 TEST(Win32MutexTest, AHolderThatEndsWithoutReleasingLeavesItAbandoned) {
     const std::wstring name = UniqueName(L"Global\\QuenmarAbandoned_");
     CreatedMutex created(name);
-    platform::Handle mutex = RealOs().OpenMutex(name);
+    platform::Handle mutex = RealOs().OpenMutex(name).handle;
     ASSERT_NE(mutex, nullptr);
     {
         Holder holder(name, true);
@@ -140,7 +140,7 @@ TEST(Win32MutexTest, FailuresAreReportedAsSuch) {
     EXPECT_EQ(RealOs().WaitForSingleObject(nullptr, 0), WaitResult::Failed);
     const std::wstring name = UniqueName(L"Local\\QuenmarNotOwned_");
     CreatedMutex created(name);
-    platform::Handle mutex = RealOs().OpenMutex(name);
+    platform::Handle mutex = RealOs().OpenMutex(name).handle;
     ASSERT_NE(mutex, nullptr);
     // Not owned by this thread.
     EXPECT_FALSE(RealOs().ReleaseMutex(mutex));

@@ -174,9 +174,9 @@ TEST(Win32WmiOwnershipTest, NextHandsOutAnObjectOnlyWhenExactlyOneCame) {
             platform::Win32WmiEnumerator enumerator(&script);
             script.AddRef(); // the wrapper's reference
             std::unique_ptr<platform::WmiClassObject> object;
-            EXPECT_EQ(enumerator.Next(platform::WBEM_INFINITE, object), c.handedOut);
+            EXPECT_EQ(enumerator.Next(5000, object), c.handedOut);
             EXPECT_EQ(object != nullptr, c.handedOut);
-            EXPECT_EQ(script.timeoutSeen, static_cast<LONG>(WBEM_INFINITE));
+            EXPECT_EQ(script.timeoutSeen, 5000);
             EXPECT_EQ(script.countSeen, 1u);
             EXPECT_EQ(References(wmi.instance), before + (c.handedOut ? 1 : 0));
         }
