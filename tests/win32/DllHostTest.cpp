@@ -192,16 +192,26 @@ protected:
 
     void SetUp() override {
         DllHostTest::SetUp();
-        if (Sddl() == nullptr) {
-            m_mutex = ::CreateMutexW(nullptr, FALSE, kMailboxMutex);
-        } else {
-            PSECURITY_DESCRIPTOR descriptor = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (Sddl() != nullptr) {
             ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
                 Sddl(), SDDL_REVISION_1, &descriptor, nullptr));
-            SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
-            m_mutex = ::CreateMutexW(&attributes, FALSE, kMailboxMutex);
-            ::LocalFree(descriptor);
         }
+        SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+        // A new object of our own: the mutex of the test program that ran
+        // before (with a descriptor of its own) may outlive it for a moment.
+        for (int attempt = 0; attempt < 100 && m_mutex == nullptr; ++attempt) {
+            m_mutex =
+                ::CreateMutexW(descriptor != nullptr ? &attributes : nullptr, FALSE, kMailboxMutex);
+            if (m_mutex != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+                ::CloseHandle(m_mutex);
+                m_mutex = nullptr;
+            }
+            if (m_mutex == nullptr) {
+                ::Sleep(50);
+            }
+        }
+        ::LocalFree(descriptor);
         ASSERT_NE(m_mutex, nullptr);
         // The mutex exists before the model object opens it.
         ASSERT_EQ(lib.init(L"C:\\quenmar-no-map", machine.Table()), 1);
@@ -296,10 +306,11 @@ TEST_F(MailboxMutexTest, AMutexHeldThroughBothWaitsSkipsTheSequence) {
 }
 
 // A mutex made by a service or an elevated program: everyone may wait for it
-// and release it (SYNCHRONIZE | MUTEX_MODIFY_STATE), and nothing more.
+// and release it (SYNCHRONIZE | MUTEX_MODIFY_STATE), and nothing more; the
+// rights beyond those (DELETE, WRITE_DAC, WRITE_OWNER) are denied outright.
 class WaitAndReleaseOnlyMutexTest : public MailboxMutexTest {
 protected:
-    const wchar_t* Sddl() const override { return L"D:(A;;0x00100001;;;WD)"; }
+    const wchar_t* Sddl() const override { return L"D:(D;;0x000D0000;;;WD)(A;;0x00100001;;;WD)"; }
 };
 
 TEST_F(WaitAndReleaseOnlyMutexTest, ASequenceStillWaitsForTheHolder) {

@@ -1,10 +1,13 @@
 // The Win32 backend's named mutex against the system's own: opened, never
-// created, with full access and without inheritance; waits that time out
+// created, with the rights to wait and release and without inheritance, an
+// absent mutex told from one that cannot be opened; waits that time out
 // while another thread holds it, succeed once it is released, and report an
 // abandoned mutex when its holder ends without releasing it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <sddl.h>
 
 #include <thread>
 
@@ -75,12 +78,57 @@ public:
 
 TEST(Win32MutexTest, AnAbsentMutexIsNotCreated) {
     const std::wstring name = UniqueName(L"Global\\QuenmarAbsent_");
-    EXPECT_EQ(RealOs().OpenMutex(name).handle, nullptr);
+    const platform::MutexOpening opening = RealOs().OpenMutex(name);
+    EXPECT_EQ(opening.handle, nullptr);
+    EXPECT_EQ(opening.result, platform::MutexOpenResult::Absent);
     EXPECT_EQ(::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()), nullptr);
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
-TEST(Win32MutexTest, AnotherProgramsMutexOpensWithFullAccessAndNoInheritance) {
+// What the open makes of a mutex that grants this program less than full
+// access (given in SDDL), and of a name that belongs to an object of another
+// kind.
+TEST(Win32MutexTest, OnlyTheWaitAndReleaseRightsAreAskedFor) {
+    struct Case {
+        const char* what;
+        const wchar_t* sddl; // null: an event of that name, not a mutex
+        platform::MutexOpenResult result;
+    };
+    const Case cases[] = {
+        {"wait and release granted, the rest denied", L"D:(D;;0x000D0000;;;WD)(A;;0x00100001;;;WD)",
+         platform::MutexOpenResult::Opened},
+        {"nothing granted", L"D:", platform::MutexOpenResult::Refused},
+        {"wait only", L"D:(A;;0x00100000;;;WD)", platform::MutexOpenResult::Refused},
+        {"an event of that name", nullptr, platform::MutexOpenResult::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring name = UniqueName(L"Global\\QuenmarRights_");
+        HANDLE object = nullptr;
+        if (c.sddl == nullptr) {
+            object = ::CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+        } else {
+            PSECURITY_DESCRIPTOR descriptor = nullptr;
+            ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                c.sddl, SDDL_REVISION_1, &descriptor, nullptr));
+            SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+            object = ::CreateMutexW(&attributes, FALSE, name.c_str());
+            ::LocalFree(descriptor);
+        }
+        ASSERT_NE(object, nullptr);
+        const platform::MutexOpening opening = RealOs().OpenMutex(name);
+        EXPECT_EQ(opening.result, c.result);
+        EXPECT_EQ(opening.handle != nullptr, c.result == platform::MutexOpenResult::Opened);
+        if (opening.handle != nullptr) {
+            EXPECT_EQ(RealOs().WaitForSingleObject(opening.handle, 0), WaitResult::Signaled);
+            EXPECT_TRUE(RealOs().ReleaseMutex(opening.handle));
+            RealOs().CloseHandle(opening.handle);
+        }
+        ::CloseHandle(object);
+    }
+}
+
+TEST(Win32MutexTest, AnotherProgramsMutexOpensWithoutInheritance) {
     for (const wchar_t* ns : {L"Global\\QuenmarOpen_", L"Local\\QuenmarOpen_"}) {
         const std::wstring name = UniqueName(ns);
         SCOPED_TRACE(std::string(name.begin(), name.end()));
