@@ -509,6 +509,32 @@ TEST_F(IntelInfoTextTest, FactoryBuiltRefreshPartThroughTheExport) {
     EXPECT_EQ(Info(2), L"Intel Raptor Lake Refresh");
 }
 
+TEST_F(IntelInfoTextTest, FactoryBuiltSandyAndIvyBridgeEThroughTheExport) {
+    // Sandy Bridge-E and -EP report model 0x2D (signature 0x206D0); the
+    // factory's table gives them the server class, whose texts name them.
+    const struct {
+        u32 eax;
+        const wchar_t* codeName;
+    } cases[] = {
+        {0x000206D7, L"Intel Sandy Bridge-E"},
+        {0x000206D6, L"Intel Sandy Bridge-E"},
+        {0x000206E6, L"Intel Sandy Bridge-E"},
+        {0x000306E4, L"Intel Ivy Bridge-E"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eax);
+        CPURelease();
+        machine.SetPci(0, 0, 0, 0, 0x01008086);
+        SetEax(c.eax);
+        ASSERT_EQ(CPUInitialization(L"/quenmar-test", machine.Table()), 1);
+        ASSERT_NE(dynamic_cast<SandyBridgeCPU_EP*>(CurrentModel()), nullptr);
+        EXPECT_EQ(Info(2), c.codeName);
+        EXPECT_EQ(Info(4), L"LGA2011");
+        EXPECT_EQ(Info(5), L"32 nm");
+        EXPECT_EQ(Info(6), L"C0");
+    }
+}
+
 TEST_F(IntelInfoTextTest, MeteorLakeDataCachePrintsThePerformanceThenTheEfficiencyCores) {
     SetEax(0x000A06A4);
     CPU& model = Install(Make<ArrowLakeCPU>);
