@@ -99,6 +99,9 @@ double LeadingNumber(const std::wstring& text) {
     size_t skip = 0;
     if (!narrow.empty() && narrow[0] == '+') {
         skip = 1; // from_chars takes no plus sign
+        if (narrow.size() > 1 && narrow[1] == '-') {
+            return 0.0; // one sign only
+        }
     }
     double value = 0.0;
     const auto result = std::from_chars(narrow.data() + skip, narrow.data() + narrow.size(), value);

@@ -601,8 +601,10 @@ TEST_F(IntelInfoTextTest, L3TextInNumberFormAndCopyForm) {
 
 TEST_F(IntelInfoTextTest, NumberFormReadsTheLeadingNumberOfTheText) {
     const std::pair<std::wstring, std::wstring> cases[] = {
-        {L"7.6 MBytes", L"8 MBytes"}, {L"  36 MBytes", L"36 MBytes"},  {L"0.4", L"0 MBytes"},
-        {L"MBytes 8", L"0 MBytes"},   {L"1e3 MBytes", L"1000 MBytes"},
+        {L"7.6 MBytes", L"8 MBytes"},    {L"  36 MBytes", L"36 MBytes"},
+        {L"0.4", L"0 MBytes"},           {L"MBytes 8", L"0 MBytes"},
+        {L"1e3 MBytes", L"1000 MBytes"}, {L"+12 MBytes", L"12 MBytes"},
+        {L"+-12 MBytes", L"0 MBytes"},   {L"-+12", L"0 MBytes"},
     };
     for (const auto& [l3, expected] : cases) {
         SCOPED_TRACE(testing::PrintToString(l3));
