@@ -3,7 +3,6 @@
 // texts with their L2 rule and L3 table.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <locale>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "amd/FM2APU.h"
 #include "amd/SP3r2.h"
 #include "amd/SP3r3.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/LibraryFixture.h"
 
 using namespace testing_support;
@@ -556,37 +556,40 @@ TEST_F(AmdInfoTextTest, TextsAreTheSameUnderADecimalCommaLocale) {
         const Cpu fx{.eax1 = kFamily15h, .cores = 8, .l2Kb = 2048, .l3Units = 0};
         std::unique_ptr<CPU> am3 = Model(Build<AM3PlusCPU>, fx);
         am3->m_cacheDeviceId = L"Cache Memory 2";
-        am3->m_l3CacheText = L"8.4 MBytes";
+        // Read with '.' this is 8.6, printed 9; a comma reader would stop at 8.
+        am3->m_l3CacheText = L"8.6 MBytes";
         for (int item = 0; item <= 12; ++item) {
             all += am3->GetCPUInfo(item) + L"|";
         }
         std::unique_ptr<CPU> sp3 =
             Model(Build<SP3r3>, {.eax1 = 0x00830F10, .cores = 200, .l3Units = 256});
+        // A count wide enough for a thousands separator.
+        sp3->m_coreCountCopy = 2000;
         for (int item = 0; item <= 12; ++item) {
             all += sp3->GetCPUInfo(item) + L"|";
         }
         return all;
     };
     const std::wstring plain = texts();
-    EXPECT_NE(plain.find(L"8 MBytes|"), std::wstring::npos);
-    EXPECT_NE(plain.find(L"200 x 32 KBytes|"), std::wstring::npos);
+    EXPECT_NE(plain.find(L"|9 MBytes|"), std::wstring::npos) << plain;
+    EXPECT_NE(plain.find(L"|2000 x 32 KBytes|"), std::wstring::npos) << plain;
 
+    // Both the C++ global locale and the C locale of the process use ',' for
+    // the decimal point (and the C++ one groups thousands).
     const std::locale previous = std::locale::global(
         std::locale(std::locale(std::locale::classic(), new CommaPunct), new WideCommaPunct));
-    const std::string previousC = std::setlocale(LC_ALL, nullptr);
+    std::wstring comma;
     bool cLocale = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "German_Germany.1252", "deu"}) {
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            cLocale = true;
-            break;
-        }
+    {
+        const DecimalCommaLocale commaLocale;
+        cLocale = commaLocale.Active();
+        comma = texts();
     }
-    const std::wstring comma = texts();
-    std::setlocale(LC_ALL, previousC.c_str());
     std::locale::global(previous);
     EXPECT_EQ(comma, plain);
-    // Where the machine has no such C locale, only the C++ one changed.
-    RecordProperty("decimal_comma_c_locale", cLocale ? "yes" : "no");
+    if (!cLocale) {
+        GTEST_SKIP() << "no decimal-comma C locale on this system; only the C++ one was set";
+    }
 }
 
 } // namespace

@@ -5,8 +5,6 @@
 // member, and the same texts under a decimal-comma locale.
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +19,7 @@
 #include "intel/SandyBridgeCPU_EP.h"
 #include "intel/SkyLakeCPU.h"
 #include "intel/SkyLakeCPU_X.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/LibraryFixture.h"
 
 using namespace testing_support;
@@ -640,20 +639,6 @@ TEST_F(IntelInfoTextTest, ConstructorsKeepItem1InTheMemberOfTheirClass) {
 
 // --- Locale ---
 
-// Sets a locale whose decimal separator is a comma; false when the system has none.
-bool SetDecimalCommaLocale() {
-#ifdef QUENMAR_TEST_LOCALE_DIR
-    setenv("LOCPATH", QUENMAR_TEST_LOCALE_DIR, 1);
-#endif
-    for (const char* name :
-         {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252", "de-DE", "de_DE"}) {
-        if (std::setlocale(LC_ALL, name) != nullptr && *std::localeconv()->decimal_point == ',') {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST_F(IntelInfoTextTest, TheSameTextsUnderADecimalCommaLocale) {
     os.SetBrandString("  Intel(R) Core(TM) i7-8700K CPU @ 3.70GHz  ");
     machine.SetMsr(0xCE, SAMPLE_LOW, 0);
@@ -661,12 +646,11 @@ TEST_F(IntelInfoTextTest, TheSameTextsUnderADecimalCommaLocale) {
     const std::vector<std::wstring> plain = AllTexts();
     EXPECT_EQ(plain[12], L"8 MBytes"); // SandyBridgeCPU, number form
 
-    if (!SetDecimalCommaLocale()) {
+    const DecimalCommaLocale comma;
+    if (!comma.Active()) {
         GTEST_SKIP() << "no decimal-comma locale on this system";
     }
-    const std::vector<std::wstring> comma = AllTexts();
-    std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(comma, plain);
+    EXPECT_EQ(AllTexts(), plain);
 }
 
 } // namespace
