@@ -310,6 +310,32 @@ TEST_F(ArrowLakeMailboxTest, AValueFoundAsZeroIsLookedForAgainAtEachAttempt) {
               (std::vector<u32>{1300, 1295, 1290}));
 }
 
+TEST_F(ArrowLakeMailboxTest, TheLongestRefusedStepDownEnds) {
+    // The widest value over a mailbox that shows none and refuses every
+    // write: 4095, 4090, ..., 5, 0, then nothing is raised any more.
+    machine.SetMailboxReply(0x10, 0, 0);
+    RefuseWrites(INT_MAX);
+    SetMailBoxData(0x11, 0, 0xFFF, 0);
+    const std::vector<u32> written = WrittenValues();
+    ASSERT_EQ(written.size(), 820u);
+    EXPECT_EQ(written.front(), 0xFFFu);
+    EXPECT_EQ(written[1], 0xFFAu);
+    EXPECT_EQ(written.back(), 0u);
+    EXPECT_EQ(os.CallsStartingWith("Sleep").size(), 819u);
+
+    // With a value of 1 found, the last attempt is at 1 and is not repeated.
+    os.ClearCalls();
+    machine.SetMailboxReply(0x10, 0, 1u << 8);
+    SetMailBoxData(0x11, 0, 0xFFF, 0);
+    const std::vector<u32> all = WrittenValues();
+    const std::vector<u32> toOne(all.begin() + static_cast<std::ptrdiff_t>(written.size()),
+                                 all.end());
+    ASSERT_EQ(toOne.size(), 820u);
+    EXPECT_EQ(toOne[818], 5u);
+    EXPECT_EQ(toOne.back(), 1u);
+    EXPECT_EQ(os.CallsStartingWith("Sleep").size(), 819u);
+}
+
 TEST_F(ArrowLakeMailboxTest, RawAndCurrentWritesAreMadeOnceAndTheirStatusIsRead) {
     machine.SetMailboxReply(0x12, 0, 0xABCDE456);
     machine.SetMailboxReply(0x13, 0, 0, 0x12);
