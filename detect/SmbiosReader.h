@@ -47,8 +47,8 @@ public:
     SmbiosReader& operator=(const SmbiosReader&) = delete;
 
     // Copies the raw table of "MSSMBios_RawSMBiosTables" in "ROOT\WMI" into
-    // the reader: 1 on success, 0 on any failure (nothing kept). Needs COM on
-    // the calling thread.
+    // the reader: 1 on success, 0 on any failure (nothing kept). Brings its
+    // own COM on the calling thread for the read (WmiComScope).
     int ReadRawSmbiosTable();
 
     // Finds the first type-2 structure of the table and fills `out`: 1 when
