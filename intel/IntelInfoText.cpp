@@ -17,6 +17,10 @@ u32 Leaf1Eax() {
 
 } // namespace
 
+bool CodeNameContains(CPU& cpu, const wchar_t* word) {
+    return infotext::Contains(cpu.GetCPUInfo(CPUInfoItem::CodeName), word);
+}
+
 std::wstring IntelInfoItem(CPU& cpu, int item, const IntelInfoTexts& texts) {
     if (!infotext::InRange(item)) {
         return std::wstring();

@@ -53,6 +53,11 @@ std::wstring BrandStringText(CPU& cpu);
 // 9 "E1", every other stepping empty.
 std::wstring SteppingText(u32 stepping);
 
+// Whether the model's own code-name text (asked for anew at each call)
+// contains `word`, case-sensitively. The models choose their texts and
+// their register paths by it.
+bool CodeNameContains(CPU& cpu, const wchar_t* word);
+
 // A cache text: the "%d" of `format` printed with CPU::m_coreCountCopy.
 std::wstring CoreCountText(const CPU& cpu, const wchar_t* format);
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "cpu/InfoText.h"
 #include "cpu/ReadMsrPair.h"
 #include "intel/IntelTurboRatios.h"
 
@@ -26,10 +25,6 @@ constexpr float RATIO_BELOW_RANGE = -1.0f;
 constexpr float RATIO_ABOVE_RANGE = 256.0f;
 
 } // namespace
-
-bool CodeNameContains(CPU& cpu, const wchar_t* word) {
-    return infotext::Contains(cpu.GetCPUInfo(CPUInfoItem::CodeName), word);
-}
 
 bool MultiplierFits(float ratio) {
     // False for NaN as well.

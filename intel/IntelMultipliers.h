@@ -7,10 +7,6 @@
 
 namespace intel {
 
-// Whether the model's own code-name text (asked for anew) contains `word`,
-// case-sensitively.
-bool CodeNameContains(CPU& cpu, const wchar_t* word);
-
 // The target-ratio field of the performance-control register and the
 // mailbox's maximum ratio hold one byte: a requested ratio is usable when it
 // truncates (toward zero) to 0..255. Any other ratio, NaN and the infinities
