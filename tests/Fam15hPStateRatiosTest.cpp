@@ -370,6 +370,29 @@ TEST_F(Fam15hRatiosTest, Fm2VidChoiceOfPState0) {
     }
 }
 
+TEST_F(Fam15hRatiosTest, Fm2VidChoiceIgnoresTheTopBitsOfRatioCodes) {
+    // 0xD4 and 0xD2 are the codes 36 and 34: the two top bits do not count,
+    // in the comparison nor as P-state 0's code in the step rule.
+    machine.SetCmos(0xAC, 0xD4);
+    machine.SetCmos(0xAD, 0xD2);
+    machine.SetCmos(0xBC, 0x30);
+    machine.SetCmos(0xBD, 0x34);
+    const struct {
+        float ratio;
+        u32 vid;
+    } rows[] = {{34.0f, 0x34}, {36.0f, 0x30}, {37.0f, 0x2D}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ratio);
+        machine.SetMsr(kP1, 0, 0);
+        machine.SetMsr(kP0, 0, 0x7);
+        Use<FM2APU>();
+        SetPB1Ratio(row.ratio);
+        const u32 fid = static_cast<u32>(row.ratio) - 16;
+        EXPECT_EQ(Seen().back(), MsrWrite(kP1, (row.vid << 9) | fid, 0x7));
+        CPURelease();
+    }
+}
+
 TEST_F(Fam15hRatiosTest, Fm2VidFallbackOnlyOn0xFF) {
     machine.SetCmos(0xAC, 0x14);
     machine.SetCmos(0xCC, 0x2C);
