@@ -6,6 +6,7 @@
 #include <atomic>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "controller/Controller.h"
 #include "support/LibraryFixture.h"
@@ -232,6 +233,38 @@ TEST_F(RequestLockTest, TheLockIsHeldUntilTheOutputsAreWritten) {
     tjmax.join();
     EXPECT_EQ(wrongTemp.load(), 0);
     EXPECT_EQ(wrongTjmax.load(), 0);
+}
+
+// The lock on its own: threads that find it held sleep until it is given
+// back, and no two ever hold it at once (the count below is a plain int).
+TEST(RequestLockUnitTest, ContendedWaitersAllGetTheLockOneAtATime) {
+    RequestLock lock;
+    int inside = 0;
+    int total = 0;
+    std::atomic<bool> overlap{false};
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                ASSERT_TRUE(lock.Enter());
+                if (++inside != 1) {
+                    overlap = true;
+                }
+                ++total;
+                // The holder's own call back is turned away.
+                EXPECT_FALSE(lock.Enter());
+                --inside;
+                lock.Leave();
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_FALSE(overlap.load());
+    EXPECT_EQ(total, kThreads * kRounds);
 }
 
 } // namespace
