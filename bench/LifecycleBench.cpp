@@ -1,19 +1,24 @@
 // CPUInitialization plus CPURelease without a map file, for an Intel and an
-// AMD board, beside a replay of the OS-layer calls that the same pair makes:
-// the difference between the two is the library's own work (the host's table
-// entries cost nothing here).
+// AMD board: once over the real OS layer, and once over an OS layer whose
+// calls cost nothing, which leaves the library's own work. The host's table
+// entries cost nothing in both.
 #include <benchmark/benchmark.h>
 
-#include "RecordingOs.h"
+#include <cstdlib>
+
+#include "FreeOs.h"
 #include "quenmar.h"
 #include "support/FreeTable.h"
 
 namespace {
 
+// No map file lives here, so initialisation reads no board identity.
 constexpr wchar_t kNoMapDirectory[] = L"/nonexistent-quenmar-bench";
 
 void InitAndRelease(const sim::FreeProfile& profile) {
-    CPUInitialization(kNoMapDirectory, sim::FreeTable(profile));
+    if (CPUInitialization(kNoMapDirectory, sim::FreeTable(profile)) == 0) {
+        std::abort();
+    }
     CPURelease();
 }
 
@@ -22,25 +27,23 @@ void InitRelease(benchmark::State& state, const sim::FreeProfile* profile) {
     for (auto _ : state) {
         InitAndRelease(*profile);
     }
-    state.counters["table_calls"] = benchmark::Counter(
-        static_cast<double>(sim::FreeTableCalls() - callsBefore), benchmark::Counter::kAvgIterations);
+    state.counters["table_calls"] =
+        benchmark::Counter(static_cast<double>(sim::FreeTableCalls() - callsBefore),
+                           benchmark::Counter::kAvgIterations);
 }
 BENCHMARK_CAPTURE(InitRelease, Intel, &sim::kFreeIntel);
 BENCHMARK_CAPTURE(InitRelease, Amd, &sim::kFreeAmd);
 
-void InitReleaseOsCallsOnly(benchmark::State& state, const sim::FreeProfile* profile) {
-    bench::RecordingOs recorder(platform::DefaultOs());
-    platform::SetOs(&recorder);
-    recorder.StartRecording();
-    InitAndRelease(*profile);
-    recorder.StopRecording();
-    platform::SetOs(nullptr);
+void InitReleaseOwnWork(benchmark::State& state, const sim::FreeProfile* profile) {
+    bench::FreeOs os(platform::DefaultOs());
+    platform::SetOs(&os);
+    InitAndRelease(*profile); // the CPUID leaves it asks for, asked once
     for (auto _ : state) {
-        recorder.Replay();
+        InitAndRelease(*profile);
     }
-    state.counters["os_calls"] = static_cast<double>(recorder.CallCount());
+    platform::SetOs(nullptr);
 }
-BENCHMARK_CAPTURE(InitReleaseOsCallsOnly, Intel, &sim::kFreeIntel);
-BENCHMARK_CAPTURE(InitReleaseOsCallsOnly, Amd, &sim::kFreeAmd);
+BENCHMARK_CAPTURE(InitReleaseOwnWork, Intel, &sim::kFreeIntel);
+BENCHMARK_CAPTURE(InitReleaseOwnWork, Amd, &sim::kFreeAmd);
 
 } // namespace

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ clang lld libclang-rt-14-dev googletest libgtest-dev libgmock-dev
-          libtinyxml2-dev binutils)
+          libtinyxml2-dev libbenchmark-dev binutils)
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
