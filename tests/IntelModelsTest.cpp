@@ -10,6 +10,7 @@
 #include "intel/ArrowLakeCPU.h"
 #include "intel/HaswellCPU.h"
 #include "intel/HaswellCPU_EP.h"
+#include "intel/HybridTopology.h"
 #include "intel/IvyBridgeCPU.h"
 #include "intel/SandyBridgeCPU.h"
 #include "intel/SandyBridgeCPU_EP.h"
@@ -169,6 +170,56 @@ TEST_F(IntelModelsTest, ArrowLakeKeepsTheOneCoreTurboRatio) {
     cpu.GetCPUTurboRatio(ratios);
     EXPECT_EQ(std::vector<sim::Access>(all.begin() + head.size(), all.end()), machine.Accesses());
     EXPECT_EQ(cpu.m_maxTurboRatio, ratios[0]);
+}
+
+// The one-core ratio is entry 0 of the table as the class builds it: up to
+// 8 P-cores from MSR 0x1AD alone, above that through the group counts of
+// MSR 0x1AE. The board's byte 0xC6, read on the way, is never kept.
+struct OneCoreRatioCase {
+    const char* name;
+    u32 hostBridge;
+    u32 msr35;    // cores << 16 | threads; every thread a P-core thread
+    u32 groupLow; // MSR 0x1AE low half
+    u8 expected;
+    bool groupsRead;
+};
+
+const OneCoreRatioCase kOneCoreRatioCases[] = {
+    {"8 P-cores by device id", 0x7D1A8086, (24u << 16) | 24u, 0, 0x39, false},
+    {"20 counted P-cores, first group of 2", 0x12348086, (20u << 16) | 20u, 0x00000402, 0x39, true},
+    {"20 counted P-cores, first group of 0", 0x12348086, (20u << 16) | 20u, 0x00000400, 0, true},
+};
+
+TEST_F(IntelModelsTest, ArrowLakeOneCoreRatioIsEntryZeroOfItsTable) {
+    for (const OneCoreRatioCase& c : kOneCoreRatioCases) {
+        SCOPED_TRACE(c.name);
+        intel::g_arrowLakeHybridCounts = {};
+        intel::g_arrowLakeHybridMap = {};
+        machine.ClearAccesses();
+        machine.SetPci(0, 0, 0, 0, c.hostBridge);
+        machine.SetMsr(0x35, c.msr35, 0);
+        machine.SetMsr(0x1AD, 0x2A2B2C39, 0x24252627);
+        machine.SetMsr(0x1AE, c.groupLow, 0);
+        machine.SetCmos(0xC6, 0x50);
+        machine.SetFirmwareReply(0x80000301, 0x80000301, 0); // status 1: no data read
+        ArrowLakeCPU cpu(machine.Table());
+        EXPECT_EQ(cpu.m_maxTurboRatio, c.expected);
+        // The table is read after the refresh query, the board byte last.
+        std::vector<sim::Access> tail = {sim::MsrRead(0x1AD, 0x2A2B2C39, 0x24252627)};
+        if (c.groupsRead) {
+            tail.push_back(sim::MsrRead(0x1AE, c.groupLow, 0));
+        }
+        tail.push_back(sim::CmosRead(0xC6, 0x50));
+        const std::vector<sim::Access> all = machine.Accesses();
+        ASSERT_GE(all.size(), tail.size() + 1) << machine.Dump();
+        EXPECT_EQ(all[all.size() - tail.size() - 1].address, sim::kFirmwareMailboxInterface)
+            << machine.Dump();
+        EXPECT_EQ(std::vector<sim::Access>(all.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                                           all.end()),
+                  tail)
+            << machine.Dump();
+        cpu.m_hwTable = nullptr;
+    }
 }
 
 TEST_F(IntelModelsTest, CountsReachTheDirectReadsThroughInitialisation) {
