@@ -3,9 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <string>
 
+#include "amd/AM3PlusCPU.h"
+#include "amd/AM4APU.h"
+#include "amd/AM5APU.h"
+#include "amd/FM2APU.h"
+#include "amd/SP3r2.h"
+#include "amd/SP3r3.h"
 #include "cpu/ReadMsrPair.h"
+#include "intel/AlderLakeCPU.h"
+#include "intel/ArrowLakeCPU.h"
+#include "intel/HaswellCPU.h"
+#include "intel/HaswellCPU_EP.h"
+#include "intel/IvyBridgeCPU.h"
+#include "intel/SandyBridgeCPU.h"
+#include "intel/SandyBridgeCPU_EP.h"
+#include "intel/SkyLakeCPU.h"
+#include "intel/SkyLakeCPU_X.h"
 #include "support/LibraryFixture.h"
 
 using namespace testing_support;
@@ -234,6 +252,237 @@ TEST_F(IntelRegistersTest, UnansweredReadsStartFromZeroedHalves) {
     ReadMsrPair(machine.Table(), 0x35, &low, &high);
     EXPECT_EQ(low, 0x11u);
     EXPECT_EQ(high, 0x22u);
+}
+
+// --- Which classes keep the base bodies ---
+
+// The register operations that the model classes do not override: through
+// the exports, each class makes the same accesses and hands out the same
+// values as the base class itself. `servedBy` names the classes that keep
+// the base body; the others have their own.
+enum Served : unsigned {
+    kSandy = 1u << 0,
+    kSandyEp = 1u << 1,
+    kIvy = 1u << 2,
+    kHaswell = 1u << 3,
+    kHaswellEp = 1u << 4,
+    kSky = 1u << 5,
+    kSkyX = 1u << 6,
+    kAlder = 1u << 7,
+    kArrow = 1u << 8,
+    kAm3 = 1u << 9,
+    kFm2 = 1u << 10,
+    kAm4 = 1u << 11,
+    kAm5 = 1u << 12,
+    kSp3r2 = 1u << 13,
+    kSp3r3 = 1u << 14,
+    kIntel = (1u << 9) - 1,
+    kAmd = ((1u << 15) - 1) & ~kIntel,
+    kAll = kIntel | kAmd,
+};
+
+struct ClassCase {
+    const char* name;
+    unsigned bit;
+    std::function<CPU*(const HwAccessTable*)> build;
+};
+
+template <typename Model> ClassCase Class(const char* name, unsigned bit) {
+    return {name, bit, [](const HwAccessTable* t) -> CPU* { return new Model(t); }};
+}
+
+struct OperationCase {
+    const char* name;
+    unsigned servedBy;
+    std::function<std::vector<double>()> run; // the exported call, its outputs
+};
+
+void ScriptMachine(sim::SimMachine& machine) {
+    machine.SetMsr(0x1AD, 0x2B2A2928, 0x27262524);
+    machine.SetMsr(0xCE, 0x00002400, 0x00000800);
+    machine.SetMsr(0x198, 0x00002B00, 0);
+    machine.SetMsr(0x19C, 0x88370000, 0);
+    machine.SetMsr(0x1A0, 0x00010850, 0x00000040);
+    machine.SetMsr(0x1A2, 0x00640000, 0);
+    machine.SetMsr(0x620, 0x00002AD5, 0x12345678);
+    machine.SetMsr(0x621, 0x000000A7, 0);
+    machine.SetCmos(0xE0, 0x2D);
+    machine.SetMailboxReply(0x18, 0, 0x2);
+    machine.SetMailboxReply(0x10, 0, 0x0012ABCD);
+    machine.SetMailboxReply(0x10, 1, 0xFC012345);
+    machine.SetMailboxReply(0x1C, 0, 0x2A);
+    machine.SetSmn(0x00, 0x5A000, 0x11111111);
+    machine.SetSmn(0x40, 0x5A000, 0x40404040);
+}
+
+TEST_F(IntelRegistersTest, EachClassKeepsTheSharedBodiesItDoesNotOverride) {
+    const ClassCase classes[] = {
+        Class<SandyBridgeCPU>("SandyBridgeCPU", kSandy),
+        Class<SandyBridgeCPU_EP>("SandyBridgeCPU_EP", kSandyEp),
+        Class<IvyBridgeCPU>("IvyBridgeCPU", kIvy),
+        Class<HaswellCPU>("HaswellCPU", kHaswell),
+        Class<HaswellCPU_EP>("HaswellCPU_EP", kHaswellEp),
+        Class<SkyLakeCPU>("SkyLakeCPU", kSky),
+        Class<SkyLakeCPU_X>("SkyLakeCPU_X", kSkyX),
+        Class<AlderLakeCPU>("AlderLakeCPU", kAlder),
+        Class<ArrowLakeCPU>("ArrowLakeCPU", kArrow),
+        Class<AM3PlusCPU>("AM3PlusCPU", kAm3),
+        Class<FM2APU>("FM2APU", kFm2),
+        Class<AM4APU>("AM4APU", kAm4),
+        Class<AM5APU>("AM5APU", kAm5),
+        Class<SP3r2>("SP3r2", kSp3r2),
+        Class<SP3r3>("SP3r3", kSp3r3),
+    };
+    auto u = [](u32 v) { return static_cast<double>(v); };
+    const OperationCase operations[] = {
+        {"GetCPUTurboRatio", kSandy | kSandyEp | kIvy | kAmd,
+         [&] {
+             u32 max = 0;
+             u8 ratios[32] = {};
+             GetCPUTurboRatio(&max, ratios);
+             std::vector<double> out{u(max)};
+             for (u8 r : ratios) {
+                 out.push_back(r);
+             }
+             return out;
+         }},
+        {"GetCPUMaxMinRatio", kIntel,
+         [] {
+             float max = 0, min = 0;
+             GetCPUMaxMinRatio(&max, &min);
+             return std::vector<double>{max, min};
+         }},
+        {"SetCPUTurboRatio", kAll & ~kHaswellEp,
+         [] {
+             SetCPUTurboRatio(5, 50);
+             return std::vector<double>{};
+         }},
+        {"GetCPUMutilper", kIntel,
+         [] {
+             float v = 0;
+             GetCPUMutilper(&v);
+             return std::vector<double>{v};
+         }},
+        {"GetRingMutilper", kAll,
+         [] {
+             float v = 0;
+             GetRingMutilper(&v);
+             return std::vector<double>{v};
+         }},
+        {"GetCPUCoreTemp", kAll,
+         [&] {
+             u32 v = 0;
+             GetCPUCoreTemp(&v);
+             return std::vector<double>{u(v)};
+         }},
+        {"GetCPUCoreTempTjmax", kAll,
+         [&] {
+             u32 v = 0;
+             GetCPUCoreTempTjmax(&v);
+             return std::vector<double>{u(v)};
+         }},
+        {"SetRingMutilper", kAll,
+         [] {
+             SetRingMutilper(39.9f);
+             return std::vector<double>{};
+         }},
+        {"SetCPUEIST", kAll,
+         [] {
+             SetCPUEIST(0);
+             return std::vector<double>{};
+         }},
+        {"SetCPUTurboBoost", kAll,
+         [] {
+             SetCPUTurboBoost(1);
+             return std::vector<double>{};
+         }},
+        {"GetRingsetMutilper", kAll,
+         [] {
+             float v = 0;
+             GetRingsetMutilper(&v);
+             return std::vector<double>{v};
+         }},
+        {"GetMailBoxData", kAll,
+         [&] {
+             u32 v = 0;
+             GetMailBoxData(0x10, 0, 0, &v);
+             return std::vector<double>{u(v)};
+         }},
+        {"GetMailBoxOffsetData", kAll,
+         [&] {
+             u32 v = 0;
+             GetMailBoxOffsetData(1, &v);
+             return std::vector<double>{u(v)};
+         }},
+        {"SetMailBoxData", kAll & ~kArrow,
+         [] {
+             SetMailBoxData(0x11, 0, 0x4B0, 0);
+             return std::vector<double>{};
+         }},
+        {"SetMailBoxOffsetData", kAll,
+         [] {
+             SetMailBoxOffsetData(0, 0x7E0);
+             return std::vector<double>{};
+         }},
+        {"GetCPUPerCoreRatio", kAll,
+         [&] {
+             u32 v = 0;
+             GetCPUPerCoreRatio(&v);
+             return std::vector<double>{u(v)};
+         }},
+        {"ChangPSate", kAll,
+         [] {
+             ChangPSate();
+             return std::vector<double>{};
+         }},
+        {"AMD_READ_SMU", kAll,
+         [&] {
+             u32 a = 0, b = 0;
+             AMD_READ_SMU(&a, 0x5A000, 0);
+             AMD_READ_SMU(&b, 0x5A000, 3);
+             return std::vector<double>{u(a), u(b)};
+         }},
+        {"AMD_WRITE_SMU", kAll,
+         [] {
+             AMD_WRITE_SMU(0x5A000, 0xFFFF0000, 0xAB);
+             return std::vector<double>{};
+         }},
+        {"bAM3Plus", kAll,
+         [] {
+             u8 v = 9;
+             bAM3Plus(&v);
+             return std::vector<double>{static_cast<double>(v)};
+         }},
+    };
+
+    os.SetCpuid(1, 0, platform::CpuidRegs{0x00600F20, 0, 0, 0});
+    ASSERT_EQ(CPUInitialization(L"/quenmar-test", machine.Table()), 1);
+    struct Seen {
+        std::vector<double> outputs;
+        Accesses accesses;
+    };
+    auto runOn = [&](CPU* model, const OperationCase& op) {
+        InstallModel(model);
+        ScriptMachine(machine);
+        machine.ClearAccesses();
+        Seen seen;
+        seen.outputs = op.run();
+        seen.accesses = machine.Accesses();
+        return seen;
+    };
+    for (const OperationCase& op : operations) {
+        const Seen base = runOn(new BaseModel(machine.Table()), op);
+        ASSERT_FALSE(base.accesses.empty() && base.outputs.empty()) << op.name;
+        for (const ClassCase& c : classes) {
+            if ((op.servedBy & c.bit) == 0) {
+                continue;
+            }
+            const Seen seen = runOn(c.build(machine.Table()), op);
+            EXPECT_EQ(seen.outputs, base.outputs) << c.name << " " << op.name;
+            EXPECT_EQ(seen.accesses, base.accesses) << c.name << " " << op.name;
+        }
+    }
+    CPURelease();
 }
 
 } // namespace
