@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -233,6 +235,152 @@ TEST_F(RequestLockTest, TheLockIsHeldUntilTheOutputsAreWritten) {
     tjmax.join();
     EXPECT_EQ(wrongTemp.load(), 0);
     EXPECT_EQ(wrongTjmax.load(), 0);
+}
+
+// Start and release hold the lock while they call the host's table: a call
+// back from a table function during detection or from the release entry is
+// turned away, and the start or release itself goes on.
+TEST_F(RequestLockTest, CallsBackDuringStartAndReleaseAreTurnedAway) {
+    u8 innerInit = 0xEE;
+    u32 cores = 0xDEADBEEF;
+    bool inside = false;
+    machine.SetHook([&](const sim::Access&) {
+        if (inside) {
+            return;
+        }
+        inside = true;
+        innerInit = CPUInitialization(L"/other", nullptr);
+        GetCPUCoreAndThread(&cores, nullptr);
+        CPURelease();
+        inside = false;
+    });
+    EXPECT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
+    EXPECT_EQ(innerInit, 0);
+    EXPECT_EQ(cores, 0xDEADBEEF);
+    ASSERT_NE(g_controller, nullptr);
+    ASSERT_NE(g_cpu, nullptr);
+
+    // From here on only the release entry calls back.
+    machine.SetHook([&](const sim::Access& a) {
+        if (a.op != sim::Op::ReleaseHardware || inside) {
+            return;
+        }
+        inside = true;
+        CPURelease();
+        innerInit = CPUInitialization(L"/other", machine.Table());
+        inside = false;
+    });
+    innerInit = 0xEE;
+    CPURelease();
+    EXPECT_EQ(innerInit, 0);
+    EXPECT_EQ(machine.ReleaseCount(), 1);
+    EXPECT_EQ(g_controller, nullptr);
+    EXPECT_EQ(g_cpu, nullptr);
+    // The lock was given back: the library starts again.
+    machine.SetHook(nullptr);
+    EXPECT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
+}
+
+// A request from a second thread that arrives while a request is inside a
+// table function waits for it: it runs only after the first request has
+// written its outputs and given the lock back, and it is then woken and
+// served. The holder's own call back in the meantime is turned away and does
+// not disturb the waiter.
+TEST_F(RequestLockTest, ARequestThatFindsTheLockHeldWaitsAndIsThenServed) {
+    InitWithBaseModel();
+    machine.SetMsr(0x19C, 55 << 16, 0);
+    machine.SetMsr(0x1A2, 100 << 16, 0);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<bool> started{false};
+    std::atomic<bool> waiterDone{false};
+    std::atomic<u32> waiterValue{0xDEADBEEF};
+    bool doneWhileHeld = true;
+    u32 inner = 0xDEADBEEF;
+    std::thread waiter;
+    bool hooked = false;
+    machine.SetHook([&](const sim::Access&) {
+        if (std::this_thread::get_id() != mainThread || hooked) {
+            return;
+        }
+        hooked = true;
+        waiter = std::thread([&] {
+            started = true;
+            u32 v = 0xDEADBEEF;
+            GetCPUCoreTempTjmax(&v);
+            waiterValue = v;
+            waiterDone = true;
+        });
+        while (!started) {
+            std::this_thread::yield();
+        }
+        // Long enough for the waiter to be asleep on the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        GetCPUCoreTemp(&inner);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        doneWhileHeld = waiterDone.load();
+    });
+    u32 outer = 0;
+    GetCPUCoreTemp(&outer);
+    ASSERT_TRUE(waiter.joinable());
+    waiter.join();
+    EXPECT_EQ(outer, 55u);
+    EXPECT_EQ(inner, 0xDEADBEEF) << "the holder's call back was turned away";
+    EXPECT_FALSE(doneWhileHeld) << "the waiter ran while the lock was held";
+    EXPECT_TRUE(waiterDone.load());
+    EXPECT_EQ(waiterValue.load(), 100u);
+}
+
+// Start and release hold the lock too: a request from another thread sees
+// either no controller (its outputs untouched) or a whole model, never one
+// being built or destroyed.
+TEST_F(RequestLockTest, RequestsAndDirectReadsNeverOverlapStartOrRelease) {
+    machine.SetMsr(0x19C, 55 << 16, 0);
+    ASSERT_EQ(CPUInitialization(L"/dir", machine.Table()), 1);
+    u32 modelCores = 0, modelThreads = 0;
+    GetCPUCoreAndThread(&modelCores, &modelThreads);
+    u32 modelTemp = 0;
+    GetCPUCoreTemp(&modelTemp);
+    CPURelease();
+    const int releasesBefore = machine.ReleaseCount();
+
+    constexpr int kCycles = 300;
+    std::atomic<bool> ready{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread requests([&] {
+        ready = true;
+        while (!stop) {
+            u32 cores = 0xDEADBEEF;
+            u32 threads = 0xDEADBEEF;
+            GetCPUCoreAndThread(&cores, &threads);
+            const bool untouched = cores == 0xDEADBEEF && threads == 0xDEADBEEF;
+            if (!untouched && (cores != modelCores || threads != modelThreads)) {
+                ++wrong;
+            }
+            u32 v = 0xDEADBEEF;
+            GetCPUCoreTemp(&v);
+            if (v != 0xDEADBEEF && v != modelTemp) {
+                ++wrong;
+            }
+        }
+    });
+    while (!ready) {
+        std::this_thread::yield();
+    }
+    for (int i = 0; i < kCycles; ++i) {
+        if (CPUInitialization(L"/dir", machine.Table()) != 1) {
+            ++wrong;
+        }
+        std::this_thread::yield();
+        CPURelease();
+        std::this_thread::yield();
+    }
+    stop = true;
+    requests.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(machine.ReleaseCount(), releasesBefore + kCycles);
+    EXPECT_EQ(g_controller, nullptr);
+    EXPECT_EQ(g_cpu, nullptr);
 }
 
 // The lock on its own: threads that find it held sleep until it is given
