@@ -5,6 +5,7 @@
 #include "amd/AmdCodeNames.h"
 #include "amd/AmdCoreCounts.h"
 #include "amd/AmdInfoText.h"
+#include "amd/ZenPState.h"
 #include "amd/ZenPStateReading.h"
 #include "amd/ZenPStateSetting.h"
 #include "cpu/InfoText.h"
@@ -42,6 +43,8 @@ u32 Signature() {
     return platform::GetOs().Cpuid(1, 0).eax;
 }
 
+// The code-name rules, first match wins. GetCPUInfo item 2 and every
+// operation that picks its path by code name decide it here.
 const wchar_t* CodeNameText(u32 sig) {
     if ((sig & MODEL_MASK) == BRISTOL_RIDGE_SIGNATURE) {
         return amd::codename::kBristolRidge;
@@ -67,6 +70,11 @@ const wchar_t* CodeNameText(u32 sig) {
     default:
         return amd::codename::kUnknown;
     }
+}
+
+// The code name of the processor the current CPUID leaf 1 describes.
+const wchar_t* CodeName() {
+    return CodeNameText(Signature());
 }
 
 const wchar_t* ProcessNodeText(u32 sig) {
@@ -164,11 +172,11 @@ std::wstring AM4APU::GetCPUInfo(int item) {
 }
 
 void AM4APU::GetCPUMaxMinRatio(float* max, float* min) {
-    amd::AM4GetCPUMaxMinRatio(*this, max, min);
+    amd::AM4GetCPUMaxMinRatio(*this, CodeName, max, min);
 }
 
 float AM4APU::GetCPUMutilper() {
-    return amd::AM4GetCPUMutilper(*this);
+    return amd::AM4GetCPUMutilper(*this, CodeName);
 }
 
 void AM4APU::GetCoreAndThreadCount(u32* cores, u32* threads) {
@@ -181,19 +189,19 @@ void AM4APU::GetCoreAndThreadCount(u32* cores, u32* threads) {
 }
 
 void AM4APU::SetCPUMutilper(float ratio, u8 altPath, u8) {
-    amd::AM4SetCPUMutilper(*this, ratio, altPath);
+    amd::AM4SetCPUMutilper(*this, CodeName, ratio, altPath);
 }
 
 void AM4APU::SetPB1Ratio(float ratio) {
-    amd::AM4SetPStateRatio(*this, 1, ratio);
+    amd::AM4SetPStateRatio(*this, CodeName, 1, ratio);
 }
 
 void AM4APU::SetPB2Ratio(float ratio) {
-    amd::AM4SetPStateRatio(*this, 2, ratio);
+    amd::AM4SetPStateRatio(*this, CodeName, 2, ratio);
 }
 
 float AM4APU::GetCPUsetMutilper() {
-    return amd::AM4GetCPUsetMutilper(*this);
+    return amd::AM4GetCPUsetMutilper(*this, CodeName);
 }
 
 double AM4APU::GetCoreClock() {
@@ -210,11 +218,11 @@ u32 AM4APU::GetCoreNum() {
 
 u32 AM4APU::GetTDP() {
     // The code name is asked for anew for each word.
-    if (infotext::Contains(GetCPUInfo(CPUInfoItem::CodeName), amd::codename::kMatisse) ||
-        infotext::Contains(GetCPUInfo(CPUInfoItem::CodeName), amd::codename::kVermeer)) {
+    if (amd::CodeNameContains(CodeName, amd::codename::kMatisse) ||
+        amd::CodeNameContains(CodeName, amd::codename::kVermeer)) {
         return (ReadSMU(SMN_TDP_ZEN2, 0) >> 12) & 0xFF;
     }
-    if (infotext::Contains(GetCPUInfo(CPUInfoItem::CodeName), amd::codename::kPicasso)) {
+    if (amd::CodeNameContains(CodeName, amd::codename::kPicasso)) {
         const std::wstring brand = GetCPUInfo(CPUInfoItem::BrandString);
         if (infotext::Contains(brand, amd::codename::kWord65WattModel)) {
             return 65;

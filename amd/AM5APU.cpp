@@ -5,6 +5,7 @@
 #include "amd/AmdCodeNames.h"
 #include "amd/AmdCoreCounts.h"
 #include "amd/AmdInfoText.h"
+#include "amd/ZenPState.h"
 #include "amd/ZenPStateReading.h"
 #include "amd/ZenPStateSetting.h"
 #include "cpu/InfoText.h"
@@ -26,6 +27,9 @@ constexpr u32 SMN_STACKED_CACHE_GRANITE = 0x304A0064;
 constexpr wchar_t INSTRUCTION_SETS[] =
     L"MMX(+),SSE(1,2,3,4.1,4.2,4A),x86-64,AMD-V,AES,AVX(1,2,512F),FMA3,SHA";
 
+// The code name of the processor the current CPUID leaf 1 describes.
+// GetCPUInfo item 2 and every operation that picks its path by code name
+// decide it here.
 const wchar_t* CodeNameText() {
     switch (platform::GetOs().Cpuid(1, 0).eax & MODEL_GROUP_MASK) {
     case RAPHAEL_GROUP:
@@ -80,7 +84,7 @@ void AM5APU::GetCPUMaxMinRatio(float* max, float* min) {
 }
 
 float AM5APU::GetCPUMutilper() {
-    return amd::AM5GetCPUMutilper(*this);
+    return amd::AM5GetCPUMutilper(*this, CodeNameText);
 }
 
 void AM5APU::GetCoreAndThreadCount(u32* cores, u32* threads) {
@@ -88,7 +92,7 @@ void AM5APU::GetCoreAndThreadCount(u32* cores, u32* threads) {
 }
 
 void AM5APU::SetCPUMutilper(float ratio, u8 altPath, u8) {
-    amd::AM5SetCPUMutilper(*this, ratio, altPath);
+    amd::AM5SetCPUMutilper(*this, CodeNameText, ratio, altPath);
 }
 
 void AM5APU::SetPB1Ratio(float ratio) {
@@ -100,7 +104,7 @@ void AM5APU::SetPB2Ratio(float ratio) {
 }
 
 float AM5APU::GetCPUsetMutilper() {
-    return amd::AM5GetCPUsetMutilper(*this);
+    return amd::AM5GetCPUsetMutilper(*this, CodeNameText);
 }
 
 double AM5APU::GetCoreClock() {
@@ -126,7 +130,7 @@ bool AM5APU::bX3DCPU() {
             continue;
         }
         // The die's register sits at (die << 25) above die 0's.
-        if (infotext::Contains(GetCPUInfo(CPUInfoItem::CodeName), amd::codename::kGranite)) {
+        if (amd::CodeNameContains(CodeNameText, amd::codename::kGranite)) {
             if ((ReadSMU((die << 25) | SMN_STACKED_CACHE_GRANITE, 0) & 0x1C000000) != 0) {
                 return true;
             }

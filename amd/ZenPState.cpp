@@ -192,8 +192,8 @@ u32 ZenSmnWord(ZenCodes codes, u32 vid) {
     return (codes.dfs << ZEN_DFS_SHIFT) + codes.fid + (vid << ZEN_VID_SHIFT);
 }
 
-bool CodeNameContains(CPU& cpu, const wchar_t* word) {
-    return infotext::Contains(cpu.GetCPUInfo(CPUInfoItem::CodeName), word);
+bool CodeNameContains(CodeNameRule rule, const wchar_t* word) {
+    return infotext::Contains(rule(), word);
 }
 
 u8 ReadFirmwareByteOr(CPU& cpu, u8 index, u8 fallbackIndex) {

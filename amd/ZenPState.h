@@ -108,9 +108,14 @@ u32 ZenSmnWord(ZenCodes codes, u32 vid);
 
 // --- Accesses ---
 
-// Whether the model's own code-name text contains `word` (case-sensitive);
-// the text is asked for anew at each call.
-bool CodeNameContains(CPU& cpu, const wchar_t* word);
+// A model's code-name rule: the code name of the processor that the current
+// CPUID leaf 1 describes, as one of the constant texts of amd/AmdCodeNames.h.
+// The model's GetCPUInfo item 2 gives the same text from the same rule.
+using CodeNameRule = const wchar_t* (*)();
+
+// Whether the code name that `rule` gives contains `word` (case-sensitive).
+// The rule is asked anew at each call, and the text is not copied.
+bool CodeNameContains(CodeNameRule rule, const wchar_t* word);
 // A firmware byte, or its fallback byte when it reads 0 (the fallback used
 // unchanged, 0 included).
 u8 ReadFirmwareByteOr(CPU& cpu, u8 index, u8 fallbackIndex);

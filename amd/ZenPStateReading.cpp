@@ -31,18 +31,18 @@ float PStateFormOf(u32 low) {
     return ZenPStateRatio(ZenFid(low), ZenDfs(low));
 }
 
-bool IsBristolRidge(CPU& cpu) {
-    return CodeNameContains(cpu, codename::kWordBristol);
+bool IsBristolRidge(CodeNameRule codeName) {
+    return CodeNameContains(codeName, codename::kWordBristol);
 }
 
-bool IsGranite(CPU& cpu) {
-    return CodeNameContains(cpu, codename::kGranite);
+bool IsGranite(CodeNameRule codeName) {
+    return CodeNameContains(codeName, codename::kGranite);
 }
 
 } // namespace
 
-void AM4GetCPUMaxMinRatio(CPU& cpu, float* max, float* min) {
-    if (IsBristolRidge(cpu)) {
+void AM4GetCPUMaxMinRatio(CPU& cpu, CodeNameRule codeName, float* max, float* min) {
+    if (IsBristolRidge(codeName)) {
         FM2GetCPUMaxMinRatio(cpu, max, min);
         return;
     }
@@ -50,15 +50,15 @@ void AM4GetCPUMaxMinRatio(CPU& cpu, float* max, float* min) {
     *min = ZEN_MIN_RATIO;
 }
 
-float AM4GetCPUMutilper(CPU& cpu) {
-    if (IsBristolRidge(cpu)) {
+float AM4GetCPUMutilper(CPU& cpu, CodeNameRule codeName) {
+    if (IsBristolRidge(codeName)) {
         return FM2GetCPUMutilper(cpu);
     }
     return SP3r2GetCPUMutilper(cpu);
 }
 
-float AM4GetCPUsetMutilper(CPU& cpu) {
-    if (!IsBristolRidge(cpu)) {
+float AM4GetCPUsetMutilper(CPU& cpu, CodeNameRule codeName) {
+    if (!IsBristolRidge(codeName)) {
         return SP3r2GetCPUsetMutilper(cpu);
     }
     u32 msr = MSR_PSTATE_DEF_0;
@@ -75,19 +75,19 @@ void AM5GetCPUMaxMinRatio(CPU&, float* max, float* min) {
     *min = ZEN_MIN_RATIO;
 }
 
-float AM5GetCPUMutilper(CPU& cpu) {
+float AM5GetCPUMutilper(CPU& cpu, CodeNameRule codeName) {
     WritePStateCommand(cpu, 0);
     const Halves status = ReadMsr(cpu, MSR_HW_PSTATE_STATUS);
-    if (IsGranite(cpu)) {
+    if (IsGranite(codeName)) {
         return Family1AhRatio(Family1AhFid(status.low), Family1AhDivisor(status.high),
                               Family1AhFraction(status.high));
     }
     return ZenPlainRatio(ZenFid(status.low), ZenDfs(status.low));
 }
 
-float AM5GetCPUsetMutilper(CPU& cpu) {
+float AM5GetCPUsetMutilper(CPU& cpu, CodeNameRule codeName) {
     const u32 pstate0 = ReadMsr(cpu, MSR_PSTATE_DEF_0).low;
-    if (!IsGranite(cpu)) {
+    if (!IsGranite(codeName)) {
         return PStateFormOf(pstate0);
     }
     const u32 statusHigh = ReadMsr(cpu, MSR_HW_PSTATE_STATUS).high;

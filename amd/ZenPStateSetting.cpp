@@ -72,34 +72,34 @@ void WriteCodes(CPU& cpu, ZenCodes codes, float ratio, u8 altPath) {
     }
 }
 
-bool AM4Codes(CPU& cpu, float ratio, ZenCodes* codes) {
-    return CodeNameContains(cpu, codename::kWordRaven) ? ZenRavenCodes(ratio, codes)
-                                                       : ZenDivisorSearch(ratio, codes);
+bool AM4Codes(CodeNameRule codeName, float ratio, ZenCodes* codes) {
+    return CodeNameContains(codeName, codename::kWordRaven) ? ZenRavenCodes(ratio, codes)
+                                                            : ZenDivisorSearch(ratio, codes);
 }
 
 } // namespace
 
-void AM4SetCPUMutilper(CPU& cpu, float ratio, u8 altPath) {
+void AM4SetCPUMutilper(CPU& cpu, CodeNameRule codeName, float ratio, u8 altPath) {
     ZenCodes codes;
-    if (ratio == NO_CHANGE || !AM4Codes(cpu, ratio, &codes)) {
+    if (ratio == NO_CHANGE || !AM4Codes(codeName, ratio, &codes)) {
         return;
     }
     WriteCodes(cpu, codes, ratio, altPath);
 }
 
-void AM4SetPStateRatio(CPU& cpu, u32 pstate, float ratio) {
+void AM4SetPStateRatio(CPU& cpu, CodeNameRule codeName, u32 pstate, float ratio) {
     ZenCodes codes;
-    if (ratio == NO_CHANGE || !AM4Codes(cpu, ratio, &codes)) {
+    if (ratio == NO_CHANGE || !AM4Codes(codeName, ratio, &codes)) {
         return;
     }
     WritePStateRegister(cpu, pstate, codes);
 }
 
-void AM5SetCPUMutilper(CPU& cpu, float ratio, u8 altPath) {
+void AM5SetCPUMutilper(CPU& cpu, CodeNameRule codeName, float ratio, u8 altPath) {
     if (ratio == NO_CHANGE) {
         return;
     }
-    if (CodeNameContains(cpu, codename::kGranite)) {
+    if (CodeNameContains(codeName, codename::kGranite)) {
         u32 word = 0;
         if (Family1AhWord(ratio, &word)) {
             WriteSmnPStateWords(cpu, word);

@@ -3,9 +3,11 @@
 //
 // A ratio of exactly -1.0 is no change: the body touches nothing. A ratio
 // whose codes do not fit their fields (NaN, infinite, negative, a FID above
-// 255, a DFS above 62) is refused the same way.
+// 255, a DFS above 62) is refused the same way. A body that picks its path by
+// code name takes the class's code-name rule.
 #pragma once
 
+#include "amd/ZenPState.h"
 #include "cpu/CPU.h"
 
 namespace amd {
@@ -13,15 +15,15 @@ namespace amd {
 // AM4APU. Codes by the Raven rule on Raven Ridge, else by the divisor search;
 // altPath non-zero: the capped firmware VID code and the SMN P-state words;
 // else P-state 0 through its register.
-void AM4SetCPUMutilper(CPU& cpu, float ratio, u8 altPath);
+void AM4SetCPUMutilper(CPU& cpu, CodeNameRule codeName, float ratio, u8 altPath);
 // AM4APU (SetPB1Ratio: P-state 1, SetPB2Ratio: P-state 2). Codes as above,
 // written through the P-state's register.
-void AM4SetPStateRatio(CPU& cpu, u32 pstate, float ratio);
+void AM4SetPStateRatio(CPU& cpu, CodeNameRule codeName, u32 pstate, float ratio);
 
 // AM5APU. Granite: the family 1Ah word into the SMN P-state words, whatever
 // altPath says; else codes by the divisor search, written as AM4APU writes
 // them.
-void AM5SetCPUMutilper(CPU& cpu, float ratio, u8 altPath);
+void AM5SetCPUMutilper(CPU& cpu, CodeNameRule codeName, float ratio, u8 altPath);
 // AM5APU (SetPB1Ratio, SetPB2Ratio). Codes by the divisor search, written
 // through the P-state's register.
 void AM5SetPStateRatio(CPU& cpu, u32 pstate, float ratio);

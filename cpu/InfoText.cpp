@@ -118,8 +118,8 @@ std::wstring MegabytesText(double megabytes) {
     return std::wstring(buffer, buffer + std::strlen(buffer));
 }
 
-bool Contains(const std::wstring& text, const wchar_t* word) {
-    return text.find(word) != std::wstring::npos;
+bool Contains(std::wstring_view text, const wchar_t* word) {
+    return text.find(word) != std::wstring_view::npos;
 }
 
 } // namespace infotext

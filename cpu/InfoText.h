@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace infotext {
 
@@ -34,7 +35,8 @@ double LeadingNumber(const std::wstring& text);
 // "%.0f MBytes" of a size in megabytes.
 std::wstring MegabytesText(double megabytes);
 
-// Case-sensitive substring test.
-bool Contains(const std::wstring& text, const wchar_t* word);
+// Case-sensitive substring test. The text may be a constant code-name text,
+// which the test does not copy.
+bool Contains(std::wstring_view text, const wchar_t* word);
 
 } // namespace infotext

@@ -697,4 +697,27 @@ TEST_F(ZenPStateTest, GraniteMultiplierGoesToTheSmnWordsAsHundredths) {
     EXPECT_EQ(machine.Accesses(), RegisterPath(kPState1, 0, 0, ZenLow(128, 10)));
 }
 
+TEST_F(ZenPStateTest, CodeNameFollowsTheSignatureOfEachRequest) {
+    // The object was built over Matisse; the processor it asks now is what
+    // counts, for the text and for the path alike.
+    CPU& am4 = Use<AM4APU>(kMatisse);
+    os.SetCpuid(1, 0, {kRavenRidge, 0, 0, 0});
+    EXPECT_EQ(am4.GetCPUInfo(CPUInfoItem::CodeName), L"Raven Ridge");
+    SetPB1Ratio(25.5f);
+    os.SetCpuid(1, 0, {kMatisse, 0, 0, 0});
+    EXPECT_EQ(am4.GetCPUInfo(CPUInfoItem::CodeName), L"Matisse");
+    SetPB1Ratio(25.5f);
+    const std::vector<Access> writes = machine.AccessesOf(sim::Op::WriteMsr);
+    ASSERT_EQ(writes.size(), 6u);
+    EXPECT_EQ(writes[0], sim::MsrWrite(kPState1, ZenLow(102, 8), 0));
+    EXPECT_EQ(writes[3], sim::MsrWrite(kPState1, ZenLow(128, 10), 0));
+
+    CPU& am5 = Use<AM5APU>(kRaphael);
+    os.SetCpuid(1, 0, {kGranite, 0, 0, 0});
+    EXPECT_EQ(am5.GetCPUInfo(CPUInfoItem::CodeName), L"Granite");
+    FillSmn();
+    SetCPUMutilper(55.0f, 0, 0);
+    EXPECT_EQ(machine.Accesses(), SmnPath(5500)) << machine.Dump();
+}
+
 } // namespace

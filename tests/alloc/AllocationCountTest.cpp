@@ -122,9 +122,28 @@ void MixedRequests(int round) {
 }
 constexpr int kMixedRequestsPerRound = 24;
 
-// Requests whose bodies on some models choose their path by the model's
-// code name, which they ask for anew at each test: each test builds that
-// text as a new wide string.
+// Requests whose bodies on the AM4 and AM5 models choose their path by the
+// code name, decided anew from CPUID leaf 1 at each test. The setters take
+// the SMN path (no pause) or a ratio that is refused once its codes are
+// chosen.
+void CodeNameTestingRequests() {
+    uint32_t u = 0;
+    float f[2] = {};
+    uint8_t b = 0;
+    GetCPUMaxMinRatio(&f[0], &f[1]);
+    GetCPUMutilper(&f[0]);
+    GetCPUsetMutilper(&f[0]);
+    GetTDP(&u);
+    bX3DCPU(&b);
+    SetCPUMutilper(40.0f, 1, 0);
+    SetPB1Ratio(-2.0f);
+    SetPB2Ratio(-2.0f);
+}
+constexpr int kCodeNameRequestsPerRound = 8;
+
+// Requests whose bodies on some models choose their path by a text of the
+// model, asked for anew at each test; on some models that builds the text
+// as a new wide string.
 void TextTestingRequests() {
     uint32_t u = 0;
     float f[2] = {};
@@ -138,14 +157,22 @@ struct Machine {
     const char* name;
     sim::FreeProfile profile;
     uint32_t leaf1Eax;
+    // An AM4 or AM5 model whose code-name tests build no text.
+    bool codeNameWithoutText;
 };
 
 const Machine kMachines[] = {
-    {"Intel desktop", sim::kFreeIntel, 0x000906EA},
-    {"Intel hybrid", sim::kFreeIntel, 0x00090672},
-    {"Intel before Skylake", sim::kFreeIntel, 0x000306C3},
-    {"AMD Zen", sim::kFreeAmd, 0x00A20F10},
-    {"AMD Zen 4", sim::kFreeAmd, 0x00A60F12},
+    {"Intel desktop", sim::kFreeIntel, 0x000906EA, false},
+    {"Intel hybrid", sim::kFreeIntel, 0x00090672, false},
+    {"Intel before Skylake", sim::kFreeIntel, 0x000306C3, false},
+    {"AMD Zen (Vermeer)", sim::kFreeAmd, 0x00A20F10, true},
+    {"AMD Zen 4 (Raphael)", sim::kFreeAmd, 0x00A60F12, true},
+    {"AMD Bristol Ridge", sim::kFreeAmd, 0x00660F51, true},
+    {"AMD Raven Ridge", sim::kFreeAmd, 0x00810F10, true},
+    {"AMD Zen 5 (Granite)", sim::kFreeAmd, 0x00B40F40, true},
+    // GetTDP also searches the brand text, which it builds for the request,
+    // so the code-name requests stay out of this machine's mix.
+    {"AMD Picasso", sim::kFreeAmd, 0x00810F81, false},
 };
 
 TEST(AllocationCountTest, TenThousandNumericRequestsAllocateNothing) {
@@ -154,9 +181,14 @@ TEST(AllocationCountTest, TenThousandNumericRequestsAllocateNothing) {
         fake::FakeOs os;
         os.SetCpuid(1, 0, {m.leaf1Eax, 0, 0, 0});
         ASSERT_EQ(CPUInitialization(L"/quenmar-alloc", sim::FreeTable(m.profile)), 1);
-        const Counts counts = CountAllocations([] {
-            for (int i = 0; i < 10000 / kMixedRequestsPerRound + 1; ++i) {
+        const int perRound =
+            kMixedRequestsPerRound + (m.codeNameWithoutText ? kCodeNameRequestsPerRound : 0);
+        const Counts counts = CountAllocations([&] {
+            for (int i = 0; i < 10000 / perRound + 1; ++i) {
                 MixedRequests(i);
+                if (m.codeNameWithoutText) {
+                    CodeNameTestingRequests();
+                }
             }
         });
         EXPECT_EQ(counts.allocations, 0);
