@@ -4,7 +4,9 @@
 // the machine's host bridge, LPC bridge, board socket and CPUID leaf 1.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ struct Machine {
     const char* socket = ""; // the board's socket in the map file, or none
     const char* brand = "AMD Processor";
     u32 edx1 = 0;
+    u32 ecx8 = 0; // CPUID 0x80000008 ECX, when not 0
+    u32 ecx6 = 0; // CPUID 0x80000006 ECX, when not 0
 };
 
 class DetectedModelExamplesTest : public LibraryFixture {
@@ -56,6 +60,12 @@ protected:
         os.SetCpuid(1, 0, {m.eax1, 0, 0, m.edx1});
         os.SetBrandString(m.brand);
         machine.SetMsr(0x35, (4u << 16) | 8u, 0);
+        if (m.ecx8 != 0) {
+            os.SetCpuid(0x80000008, 0, {0, 0, m.ecx8, 0});
+        }
+        if (m.ecx6 != 0) {
+            os.SetCpuid(0x80000006, 0, {0, 0, m.ecx6, 0});
+        }
         if (std::string(m.socket).empty()) {
             ASSERT_EQ(CPUInitialization(L"/nowhere", machine.Table()), 1);
         } else {
@@ -394,6 +404,44 @@ TEST_F(DetectedModelExamplesTest, AmdTextsOfTheDetectedClass) {
           .brand = "AMD A10-7850K Radeon R7, 12 Compute Cores 4C+8G"},
          {{2, L"AMD A10-7850K"}}},
         {"FM2 other brand", {.eax1 = 0x00610F01, .socket = "FM2"}, {{2, L"AMD K15"}}},
+        {"FM2+ caches", {.eax1 = 0x00630F81, .socket = "FM2", .ecx8 = 3}, {{10, L"2 x 96 KBytes"}}},
+        {"FM2 caches", {.eax1 = 0x00610F01, .socket = "FM2", .ecx8 = 3}, {{10, L"2 x 64 KBytes"}}},
+        {"FM2 sample",
+         {.eax1 = 0x00610F01, .socket = "FM2", .brand = "AMD A8 Sample"},
+         {{1, L"AMD A8 Sample (ES)"}}},
+        {"FX",
+         {.eax1 = 0x00600F20, .socket = "AM3", .brand = "AMD FX(tm)-8350 Eight-Core Processor"},
+         {{2, L"AMD FX"}, {6, L"OR-C0"}}},
+        {"family 15h without FX",
+         {.eax1 = 0x00600F20, .socket = "AM3", .brand = "AMD Opteron"},
+         {{2, L"FX"}}},
+        {"FX without (tm)",
+         {.eax1 = 0x00600F20, .socket = "AM3", .brand = "AMD FX-8350"},
+         {{2, L"AMD"}}},
+        {"family 15h L2",
+         {.eax1 = 0x00600F20, .socket = "AM3", .ecx8 = 7, .ecx6 = 2048u << 16},
+         {{11, L"4 x 2048 KBytes"}}},
+        {"Phenom",
+         {.eax1 = 0x00100FA0,
+          .socket = "AM3",
+          .brand = "AMD Phenom(tm) II X6 1090T Processor",
+          .ecx8 = 3},
+         {{2, L"AMD Phenom II X6 1090T "},
+          {6, L"E0"},
+          {9, L"4 x 64 KBytes"},
+          {10, L"4 x 64 KBytes"},
+          {11, L"4 x 512 KBytes"}}},
+        {"AM3 sample",
+         {.eax1 = 0x00100F43, .socket = "AM3", .brand = "AMD Sample"},
+         {{1, L"AMD Sample"}, {7, L"AMD Sample"}, {6, L"RB-C3"}}},
+        {"family 10h BL-C2", {.eax1 = 0x00100F52, .socket = "AM3"}, {{6, L"BL-C2"}}},
+        {"family 10h DA-C3", {.eax1 = 0x00100F63, .socket = "AM3"}, {{6, L"DA-C3"}}},
+        {"family 10h D0", {.eax1 = 0x00100F80, .socket = "AM3"}, {{6, L"D0"}}},
+        {"family 10h D1", {.eax1 = 0x00100F91, .socket = "AM3"}, {{6, L"D1"}}},
+        {"family 10h B3", {.eax1 = 0x00100F23, .socket = "AM3"}, {{6, L"B3"}}},
+        {"family 10h model 7",
+         {.eax1 = 0x00100F70, .socket = "AM3"},
+         {{6, L""}, {13, L""}, {-1, L""}, {3, L""}}},
         {"out of range", {.eax1 = 0x00A60F12}, {{13, L""}, {-1, L""}, {3, L""}}},
     };
     for (const TextCase& c : cases) {
@@ -453,6 +501,34 @@ TEST_F(DetectedModelExamplesTest, Am4CacheTextsByCodeName) {
         for (const auto& [item, text] : r.items) {
             EXPECT_EQ(Info(item), text) << "item " << item;
         }
+        CPURelease();
+    }
+}
+
+TEST_F(DetectedModelExamplesTest, Family10hAnd15hL3TextFromWmi) {
+    const struct {
+        const char* socket;
+        u32 eax1;
+        int l3Kb; // 0: WMI reports no caches
+        const wchar_t* text;
+    } rows[] = {
+        // The rows without caches come first: the WMI instances stay.
+        {"AM3", 0x00100F43, 0, L"N/A"},
+        {"FM2", 0x00630F81, 0, L"N/A"},
+        {"AM3", 0x00600F20, 8192, L"8 MBytes"},
+        {"FM2", 0x00610F01, 8192, L"8 MBytes"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.socket << " " << r.l3Kb);
+        if (r.l3Kb != 0) {
+            os.AddWmiClass(L"root\\cimv2", L"Win32_CacheMemory");
+            fake::WmiInstance l3;
+            l3.properties[L"DeviceID"] = fake::BstrVariant(L"Cache Memory 2");
+            l3.properties[L"MaxCacheSize"] = fake::I4Variant(r.l3Kb);
+            os.AddWmiInstance(L"root\\cimv2", L"Win32_CacheMemory", std::move(l3));
+        }
+        Boot({.eax1 = r.eax1, .socket = r.socket});
+        EXPECT_EQ(Info(12), r.text);
         CPURelease();
     }
 }
@@ -588,6 +664,92 @@ TEST_F(DetectedModelExamplesTest, IntelTextsOfTheDetectedClass) {
         }
         CPURelease();
     }
+}
+
+// ---- Intel brand and L3 texts ----
+
+TEST_F(DetectedModelExamplesTest, IntelSampleMarkAndBrandTrimming) {
+    const struct {
+        const char* name;
+        const char* brand;
+        uint64_t msrCe;
+        const wchar_t* text;
+    } rows[] = {
+        {"bit 27 marks a sample", "Intel(R) Core(TM) i7-2600K CPU", 1u << 27,
+         L"Intel(R) Core(TM) i7-2600K CPU (ES)"},
+        {"bit 59 does not", "Intel(R) Core(TM) i7-2600K CPU", 1ull << 59,
+         L"Intel(R) Core(TM) i7-2600K CPU"},
+        {"leading blanks", "        Intel(R) Xeon(R) CPU", 0, L"Intel(R) Xeon(R) CPU"},
+        {"48 characters", "Intel(R) Core(TM) i9-14900K CPU @ 3.20GHz ABCDEF", 0,
+         L"Intel(R) Core(TM) i9-14900K CPU @ 3.20GHz ABCDEF"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_LE(std::string(r.brand).size(), 48u);
+        machine.SetMsr(0xCE, r.msrCe);
+        Boot({.hostBridge = kIntelHostBridge, .eax1 = 0x000206A7, .brand = r.brand});
+        EXPECT_EQ(Info(1), r.text);
+        machine.ClearAccesses();
+        EXPECT_EQ(Info(7), r.text);
+        // Item 7 is item 1 again, with its own read of MSR 0xCE.
+        EXPECT_EQ(machine.AccessesOf(sim::Op::ReadMsr).size(), 1u) << machine.Dump();
+        EXPECT_EQ(machine.AccessesOf(sim::Op::ReadMsr)[0].address, 0xCEu);
+        CPURelease();
+    }
+}
+
+struct IntelL3Row {
+    const char* name;
+    u32 eax1;
+    const wchar_t* text;
+};
+
+class IntelL3TextTest : public DetectedModelExamplesTest {
+protected:
+    void Check(const std::vector<IntelL3Row>& rows) {
+        for (const IntelL3Row& r : rows) {
+            SCOPED_TRACE(r.name);
+            Boot({.hostBridge = kIntelHostBridge, .eax1 = r.eax1});
+            EXPECT_EQ(Info(12), r.text);
+            CPURelease();
+        }
+    }
+    void AddL3(std::optional<int32_t> kb) {
+        os.AddWmiClass(L"root\\cimv2", L"Win32_CacheMemory");
+        fake::WmiInstance l3;
+        l3.properties[L"DeviceID"] = fake::BstrVariant(L"Cache Memory 2");
+        if (kb) {
+            l3.properties[L"MaxCacheSize"] = fake::I4Variant(*kb);
+        }
+        os.AddWmiInstance(L"root\\cimv2", L"Win32_CacheMemory", std::move(l3));
+    }
+};
+
+TEST_F(IntelL3TextTest, EightMegabytesInEveryOlderClass) {
+    AddL3(8192);
+    Check({{"Sandy Bridge", 0x000206A7, L"8 MBytes"},
+           {"Sandy Bridge-E", 0x000206D7, L"8 MBytes"},
+           {"Ivy Bridge", 0x000306A9, L"8 MBytes"},
+           {"Haswell", 0x000306C3, L"8 MBytes"},
+           {"Haswell-E", 0x000306F2, L"8 MBytes"},
+           {"Skylake", 0x000506E3, L"8 MBytes"}});
+}
+
+TEST_F(IntelL3TextTest, AnUnreadableSizeIsZeroOrCopied) {
+    AddL3(std::nullopt);
+    Check({{"Sandy Bridge", 0x000206A7, L"0 MBytes"},
+           {"Sandy Bridge-E", 0x000206D7, L"0 MBytes"},
+           {"Ivy Bridge", 0x000306A9, L"0 MBytes"},
+           {"Haswell", 0x000306C3, L"Unknown!"},
+           {"Haswell-E", 0x000306F2, L"Unknown!"}});
+}
+
+TEST_F(IntelL3TextTest, NoL3CacheIsZeroOrEmpty) {
+    Check({{"Sandy Bridge", 0x000206A7, L"0 MBytes"},
+           {"Sandy Bridge-E", 0x000206D7, L"0 MBytes"},
+           {"Ivy Bridge", 0x000306A9, L"0 MBytes"},
+           {"Haswell", 0x000306C3, L""},
+           {"Haswell-E", 0x000306F2, L""}});
 }
 
 } // namespace
