@@ -1,5 +1,5 @@
-// Controller: construction and release, the command store and the copy-out of
-// results.
+// Controller: construction and release, and the topology getters. The command
+// store and the copy-out of results are inline in Controller.h.
 #include "controller/Controller.h"
 
 #include <cstring>
