@@ -4,31 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "detect/SmbiosReader.h"
+#include "support/SmbiosBytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Append(Bytes& table, uint8_t type, uint16_t handle, const Bytes& formatted,
-            const std::vector<std::string>& strings) {
-    table.push_back(type);
-    table.push_back(static_cast<uint8_t>(4 + formatted.size()));
-    table.push_back(static_cast<uint8_t>(handle & 0xFF));
-    table.push_back(static_cast<uint8_t>(handle >> 8));
-    table.insert(table.end(), formatted.begin(), formatted.end());
-    for (const std::string& s : strings) {
-        table.insert(table.end(), s.begin(), s.end());
-        table.push_back(0);
-    }
-    if (strings.empty()) {
-        table.push_back(0);
-    }
-    table.push_back(0);
-}
+using fake::Bytes;
 
 // About `size` bytes: memory-device structures (type 17) with a few
 // strings, then the baseboard and the end of the table.
@@ -36,12 +18,12 @@ Bytes Table(size_t size) {
     Bytes table;
     uint16_t handle = 0x10;
     while (table.size() + 128 < size) {
-        Append(table, 17, handle++, Bytes(0x24, 0x11), {"DIMM_A1", "BANK 0", "Maker", "0123"});
+        const Bytes memoryDevice = fake::SmbiosStructure(17, handle++, Bytes(0x24, 0x11),
+                                                         {"DIMM_A1", "BANK 0", "Maker", "0123"});
+        table.insert(table.end(), memoryDevice.begin(), memoryDevice.end());
     }
-    Append(table, 2, handle++, {1, 2, 3, 4, 0, 0x09, 0, 0, 0, 0x0A, 0},
-           {"Maker", "RV-B450", "1.0", "S123"});
-    Append(table, 127, 0xFEFF, {}, {});
-    return table;
+    return fake::Concat({table, fake::BaseboardStructure(handle, "Maker", "RV-B450", "1.0", "S123"),
+                         fake::EndOfTable()});
 }
 
 void SmbiosWalk(benchmark::State& state) {
