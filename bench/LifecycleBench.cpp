@@ -6,20 +6,16 @@
 
 #include <cstdlib>
 
+#include "FreeLibrary.h"
 #include "FreeOs.h"
-#include "quenmar.h"
-#include "support/FreeTable.h"
 
 namespace {
 
-// No map file lives here, so initialisation reads no board identity.
-constexpr wchar_t kNoMapDirectory[] = L"/nonexistent-quenmar-bench";
-
 void InitAndRelease(const sim::FreeProfile& profile) {
-    if (CPUInitialization(kNoMapDirectory, sim::FreeTable(profile)) == 0) {
+    const bench::FreeLibrary library(profile);
+    if (!library.Ok()) {
         std::abort();
     }
-    CPURelease();
 }
 
 void InitRelease(benchmark::State& state, const sim::FreeProfile* profile) {
