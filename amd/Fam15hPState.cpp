@@ -169,8 +169,7 @@ void WritePStateCommand(CPU& cpu, u32 pstate) {
 }
 
 u8 ReadFam15hMaxRatioByte(CPU& cpu) {
-    const u8 code = ReadFirmwareByte(cpu.m_hwTable, FW_MAX_RATIO_CODE);
-    return code != 0 ? code : ReadFirmwareByte(cpu.m_hwTable, FW_MAX_RATIO_CODE_FALLBACK);
+    return ReadFirmwareByteOr(cpu.m_hwTable, FW_MAX_RATIO_CODE, FW_MAX_RATIO_CODE_FALLBACK);
 }
 
 u8 ReadFam15hVidByte(CPU& cpu, u8 index, u8 fallbackIndex) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "cpu/InfoText.h"
-#include "cpu/ReadFirmwareByte.h"
 
 namespace amd {
 
@@ -194,11 +193,6 @@ u32 ZenSmnWord(ZenCodes codes, u32 vid) {
 
 bool CodeNameContains(CodeNameRule rule, const wchar_t* word) {
     return infotext::Contains(rule(), word);
-}
-
-u8 ReadFirmwareByteOr(CPU& cpu, u8 index, u8 fallbackIndex) {
-    const u8 value = ReadFirmwareByte(cpu.m_hwTable, index);
-    return value != 0 ? value : ReadFirmwareByte(cpu.m_hwTable, fallbackIndex);
 }
 
 } // namespace amd

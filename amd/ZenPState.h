@@ -116,8 +116,5 @@ using CodeNameRule = const wchar_t* (*)();
 // Whether the code name that `rule` gives contains `word` (case-sensitive).
 // The rule is asked anew at each call, and the text is not copied.
 bool CodeNameContains(CodeNameRule rule, const wchar_t* word);
-// A firmware byte, or its fallback byte when it reads 0 (the fallback used
-// unchanged, 0 included).
-u8 ReadFirmwareByteOr(CPU& cpu, u8 index, u8 fallbackIndex);
 
 } // namespace amd

@@ -6,6 +6,7 @@
 #include "amd/Fam15hPState.h"
 #include "amd/Fam15hPStateReading.h"
 #include "amd/ZenPState.h"
+#include "cpu/ReadFirmwareByte.h"
 #include "cpu/ReadMsrPair.h"
 
 namespace amd {
@@ -96,8 +97,8 @@ float AM5GetCPUsetMutilper(CPU& cpu, CodeNameRule codeName) {
 }
 
 void SP3r2GetCPUMaxMinRatio(CPU& cpu, float* max, float* min) {
-    const u8 fid = ReadFirmwareByteOr(cpu, FW_MIN_FID, FW_MIN_FID_FALLBACK);
-    const u8 dfs = ReadFirmwareByteOr(cpu, FW_MIN_DFS, FW_MIN_DFS_FALLBACK);
+    const u8 fid = ReadFirmwareByteOr(cpu.m_hwTable, FW_MIN_FID, FW_MIN_FID_FALLBACK);
+    const u8 dfs = ReadFirmwareByteOr(cpu.m_hwTable, FW_MIN_DFS, FW_MIN_DFS_FALLBACK);
     *min = RoundToHundredths(ZenPStateRatio(fid, dfs));
     *max = ZEN_MAX_RATIO;
 }

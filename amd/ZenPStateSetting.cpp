@@ -12,6 +12,7 @@
 #include "amd/AmdCodeNames.h"
 #include "amd/Fam15hPState.h"
 #include "amd/ZenPState.h"
+#include "cpu/ReadFirmwareByte.h"
 #include "cpu/ReadMsrPair.h"
 
 namespace amd {
@@ -60,7 +61,8 @@ void WriteSmnPStateWords(CPU& cpu, u32 word) {
 }
 
 u32 FirmwareVidFor(CPU& cpu, float ratio) {
-    return ZenCappedVid(ratio, ReadFirmwareByteOr(cpu, FW_VID_CODE, FW_VID_CODE_FALLBACK));
+    return ZenCappedVid(ratio,
+                        ReadFirmwareByteOr(cpu.m_hwTable, FW_VID_CODE, FW_VID_CODE_FALLBACK));
 }
 
 // SetCPUMutilper's two ways for codes already made.
