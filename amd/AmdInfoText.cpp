@@ -45,7 +45,10 @@ bool CommonInfoText(CPU& cpu, int item, SampleMark mark, std::wstring& text) {
     }
 }
 
-bool ThreadripperInfoText(const CPU& cpu, int item, std::wstring& text) {
+bool ThreadripperInfoText(CPU& cpu, int item, L3Column column, std::wstring& text) {
+    if (CommonInfoText(cpu, item, SampleMark::Append, text)) {
+        return true;
+    }
     switch (item) {
     case CPUInfoItem::Revision:
         text.clear();
@@ -61,6 +64,9 @@ bool ThreadripperInfoText(const CPU& cpu, int item, std::wstring& text) {
         return true;
     case CPUInfoItem::L2Cache:
         text = L2CacheText(CacheCount(cpu));
+        return true;
+    case CPUInfoItem::L3Cache:
+        text = L3CacheText(column);
         return true;
     default:
         return false;

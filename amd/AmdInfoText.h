@@ -18,9 +18,20 @@ enum class SampleMark { Append, Omit };
 // the items the class answers itself.
 bool CommonInfoText(CPU& cpu, int item, SampleMark mark, std::wstring& text);
 
-// The items SP3r2 and SP3r3 answer alike: item 6 (empty), the instruction
-// sets and items 9 to 11. Returns true and sets `text` for those.
-bool ThreadripperInfoText(const CPU& cpu, int item, std::wstring& text);
+// The columns of the L3 table, looked up by the unit count (512 KB each) of
+// CPUID 0x80000006 EDX bits 31:18.
+enum class L3Column {
+    Short,   // AM4APU, extended family 8 and extended model 1
+    Desktop, // AM4APU (other processors), AM5APU
+    SP3r2,
+    SP3r3,
+};
+
+// The items SP3r2 and SP3r3 answer alike: the common items (with the sample
+// mark), item 6 (empty), the instruction sets, items 9 to 11 and item 12 from
+// the class's own L3 column. Returns true and sets `text` for those; false for
+// the code name, socket and process node.
+bool ThreadripperInfoText(CPU& cpu, int item, L3Column column, std::wstring& text);
 
 // Item 6 of FM2APU, AM4APU and AM5APU: "KV-A1" when the object's brand text
 // (item 7) contains "Sample", else "A1".
@@ -34,14 +45,7 @@ int HalfCacheCount(const CPU& cpu);
 // "%d x 1024 KBytes", "%d x 2048 KBytes", else "%d x 512 KBytes".
 std::wstring L2CacheText(int count);
 
-// The columns of the L3 table, looked up by the unit count (512 KB each) of
-// CPUID 0x80000006 EDX bits 31:18.
-enum class L3Column {
-    Short,   // AM4APU, extended family 8 and extended model 1
-    Desktop, // AM4APU (other processors), AM5APU
-    SP3r2,
-    SP3r3,
-};
+// Item 12 by the L3 table's column.
 std::wstring L3CacheText(L3Column column);
 
 // Items 9 to 11 of AM3PlusCPU and FM2APU (item 10 of an FM2+ part aside), by

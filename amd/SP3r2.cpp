@@ -16,8 +16,7 @@ SP3r2::SP3r2(const HwAccessTable* hwTable) {
 
 std::wstring SP3r2::GetCPUInfo(int item) {
     std::wstring text;
-    if (amd::CommonInfoText(*this, item, amd::SampleMark::Append, text) ||
-        amd::ThreadripperInfoText(*this, item, text)) {
+    if (amd::ThreadripperInfoText(*this, item, amd::L3Column::SP3r2, text)) {
         return text;
     }
     switch (item) {
@@ -28,8 +27,6 @@ std::wstring SP3r2::GetCPUInfo(int item) {
     case CPUInfoItem::ProcessNode:
         // Family 17h model 08h is the 12 nm part.
         return (platform::GetOs().Cpuid(1, 0).eax & 0xFF0FF0) == 0x800F80 ? L"12 nm" : L"14 nm";
-    case CPUInfoItem::L3Cache:
-        return amd::L3CacheText(amd::L3Column::SP3r2);
     default:
         return text;
     }

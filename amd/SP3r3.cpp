@@ -16,8 +16,7 @@ SP3r3::SP3r3(const HwAccessTable* hwTable) {
 
 std::wstring SP3r3::GetCPUInfo(int item) {
     std::wstring text;
-    if (amd::CommonInfoText(*this, item, amd::SampleMark::Append, text) ||
-        amd::ThreadripperInfoText(*this, item, text)) {
+    if (amd::ThreadripperInfoText(*this, item, amd::L3Column::SP3r3, text)) {
         return text;
     }
     switch (item) {
@@ -27,8 +26,6 @@ std::wstring SP3r3::GetCPUInfo(int item) {
         return L"Socket SP3r3 (4094)";
     case CPUInfoItem::ProcessNode:
         return L"7 nm";
-    case CPUInfoItem::L3Cache:
-        return amd::L3CacheText(amd::L3Column::SP3r3);
     default:
         return text;
     }
