@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "amd/AmdCodeNames.h"
+#include "amd/Fam15hPState.h"
 #include "cpu/InfoText.h"
 #include "cpu/ReadMsrPair.h"
 
@@ -27,7 +28,6 @@ constexpr u8 NB_MISC_FUNCTION = 3;
 constexpr u32 VOLTAGE_CODE_REG = 0xD8;
 constexpr u32 NB_CAPS_REG = 0xE8;
 constexpr u32 CURRENT_OFFSET_REG = 0x1FC;
-constexpr u32 MSR_PSTATE_0 = 0xC0010064;
 
 // SMN: the package power limit in watts, bits 8:1.
 constexpr u32 SMN_TDP = 0x5D378;
@@ -84,7 +84,7 @@ u32 Family10hTDP(CPU& cpu) {
     // Read into locals: the scratch pair keeps what it held.
     u32 low = 0;
     u32 high = 0;
-    ReadMsrPair(cpu.m_hwTable, MSR_PSTATE_0, &low, &high);
+    ReadMsrPair(cpu.m_hwTable, MSR_PSTATE_DEF_0, &low, &high);
     const u32 current = high & 0xFF;
     const u32 exponent = (high >> 8) & 3;
 

@@ -5,13 +5,13 @@
 // unanswered gives 0.
 #include <cmath>
 
+#include "amd/Fam15hPState.h"
 #include "cpu/CPU.h"
 
 namespace {
 
 constexpr u8 SMN_BUS = 0x00;
 constexpr u8 SMN_BUS_SECOND_DIE = 0x40;
-constexpr u32 MSR_PSTATE_CONTROL = 0xC0010062;
 
 // Family 15h: the extended family field of CPUID leaf 1 EAX holds 6.
 constexpr u32 CPUID_EXTENDED_FAMILY_MASK = 0x00F00000;
@@ -27,7 +27,7 @@ u32 ReadPhysicalWord(const HwAccessTable* table, u32 address) {
 
 void CPU::ChangPSate() {
     // The request for P-state 0.
-    m_hwTable->WriteMsr(MSR_PSTATE_CONTROL, 0, 0);
+    amd::WritePStateCommand(*this, 0);
 }
 
 u32 CPU::ReadSMU(u32 address, u32 die) {
