@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "amd/AmdCodeNames.h"
+#include "amd/AmdCoreCounts.h"
 #include "amd/Fam15hPState.h"
 #include "cpu/InfoText.h"
 #include "cpu/ReadMsrPair.h"
@@ -23,10 +24,9 @@ constexpr u8 POWER_FACTOR_FUNCTION = 5;
 constexpr u32 POWER_FACTOR_REG = 0xE8;
 constexpr double WATTS_PER_POWER_UNIT = 1.525e-05;
 
-// Family 10h: the P-state 0 voltage code, current and the counts.
+// Family 10h: the P-state 0 voltage code and current offset.
 constexpr u8 NB_MISC_FUNCTION = 3;
 constexpr u32 VOLTAGE_CODE_REG = 0xD8;
-constexpr u32 NB_CAPS_REG = 0xE8;
 constexpr u32 CURRENT_OFFSET_REG = 0x1FC;
 
 // SMN: the package power limit in watts, bits 8:1.
@@ -88,8 +88,8 @@ u32 Family10hTDP(CPU& cpu) {
     const u32 current = high & 0xFF;
     const u32 exponent = (high >> 8) & 3;
 
-    const u32 caps = ReadNorthbridge(cpu, NB_MISC_FUNCTION, NB_CAPS_REG);
-    const int cores = static_cast<int>(((caps >> 12) & 3) + ((caps >> 13) & 4) + 1);
+    const u32 caps = ReadNorthbridgeCaps(cpu);
+    const int cores = static_cast<int>(CapsCoreNum(caps) + 1);
     const int node = static_cast<int>((caps >> 29) & 1);
 
     const u32 offsetReg = ReadNorthbridge(cpu, NB_MISC_FUNCTION, CURRENT_OFFSET_REG);

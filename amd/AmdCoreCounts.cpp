@@ -39,10 +39,18 @@ void AM5GetCoreAndThreadCount(CPU& cpu, u32* cores, u32* threads) {
 }
 
 u32 AM3PlusGetCoreNum(CPU& cpu) {
+    return CapsCoreNum(ReadNorthbridgeCaps(cpu));
+}
+
+u32 ReadNorthbridgeCaps(const CPU& cpu) {
     u32 value = 0;
     cpu.m_hwTable->ReadPciConfig(0, NB_CAPS_DEVICE, NB_CAPS_FUNCTION, NB_CAPS_REG, &value,
                                  PciAccessCode);
-    return ((value >> 12) & 1) | (((value >> 13) & 1) << 1) | (((value >> 15) & 1) << 2);
+    return value;
+}
+
+u32 CapsCoreNum(u32 caps) {
+    return ((caps >> 12) & 1) | (((caps >> 13) & 1) << 1) | (((caps >> 15) & 1) << 2);
 }
 
 u32 SP3r2GetCoreNum(CPU&) {
