@@ -44,16 +44,22 @@ u32 Fam15hDid(u32 low) {
     return (low >> FAM15H_DID_SHIFT) & FAM15H_DID_MASK;
 }
 
+namespace {
+
+// (FID + 16) / 2^DID in double precision.
+double FidDidQuotient(u32 low) {
+    return static_cast<double>(Fam15hFid(low) + 16) /
+           std::pow(2.0, static_cast<double>(Fam15hDid(low)));
+}
+
+} // namespace
+
 float Fam15hFidDidRatio(u32 low) {
-    const double quotient = static_cast<double>(Fam15hFid(low) + 16) /
-                            std::pow(2.0, static_cast<double>(Fam15hDid(low)));
-    return static_cast<float>(quotient);
+    return static_cast<float>(FidDidQuotient(low));
 }
 
 float Am3FidDidRatio(u32 low) {
-    const double quotient = static_cast<double>(Fam15hFid(low) + 16) /
-                            std::pow(2.0, static_cast<double>(Fam15hDid(low)));
-    return static_cast<float>(quotient * 0.5);
+    return static_cast<float>(FidDidQuotient(low) * 0.5);
 }
 
 u32 Fam15hRatioCode(u8 byte) {
