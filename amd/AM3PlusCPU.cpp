@@ -159,9 +159,10 @@ void AM3PlusCPU::SetCPUMutilper(float ratio, u8, u8) {
     u32 target = amd::MSR_PSTATE_DEF_0;
     u32 command = 1;
     if (amd::HasCorePerformanceBoost()) {
-        const u32 boostStates = amd::BoostStateCount(amd::ReadBoostControl(*this));
-        target = amd::MSR_PSTATE_DEF_0 + (boostStates > 1 ? 2 : 1);
-        command = boostStates > 1 ? 3 : 2;
+        const u32 pstate =
+            amd::FirstNonBoostPState(amd::BoostStateCount(amd::ReadBoostControl(*this)));
+        target = amd::MSR_PSTATE_DEF_0 + pstate;
+        command = pstate + 1;
     }
     amd::WritePStateCommand(*this, command);
     RewriteFidDid(*this, target, code);
@@ -187,8 +188,8 @@ void AM3PlusCPU::SetPB1Ratio(float ratio) {
 float AM3PlusCPU::GetCPUsetMutilper() {
     u32 msr = amd::MSR_PSTATE_DEF_0;
     if (amd::HasCorePerformanceBoost()) {
-        const u32 boostStates = amd::BoostStateCount(amd::ReadBoostControl(*this));
-        msr = amd::MSR_PSTATE_DEF_0 + (boostStates > 1 ? 2 : 1);
+        msr = amd::MSR_PSTATE_DEF_0 +
+              amd::FirstNonBoostPState(amd::BoostStateCount(amd::ReadBoostControl(*this)));
     }
     u32 low = 0;
     u32 high = 0;

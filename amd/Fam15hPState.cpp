@@ -170,6 +170,10 @@ u32 BoostStateCount(u32 boostControl) {
     return (boostControl >> BOOST_STATE_COUNT_SHIFT) & BOOST_STATE_COUNT_MASK;
 }
 
+u32 FirstNonBoostPState(u32 boostStates) {
+    return boostStates > 1 ? 2 : 1;
+}
+
 void WritePStateCommand(CPU& cpu, u32 pstate) {
     cpu.m_hwTable->WriteMsr(MSR_PSTATE_CONTROL, pstate, 0);
 }

@@ -107,6 +107,9 @@ u32 ReadBoostControl(CPU& cpu);
 void WriteBoostControl(CPU& cpu, u32 value);
 // Bits 4:2 of the boost-control register.
 u32 BoostStateCount(u32 boostControl);
+// The first P-state that is not a boost state: 2 with more than one boost
+// state, else 1.
+u32 FirstNonBoostPState(u32 boostStates);
 // P-state command n: MSR 0xC0010062 with low half n and high half 0.
 void WritePStateCommand(CPU& cpu, u32 pstate);
 // Firmware byte 0xAA, or byte 0xA5 when 0xAA reads 0 (used unchanged).

@@ -66,7 +66,7 @@ float AM4GetCPUsetMutilper(CPU& cpu, CodeNameRule codeName) {
     if (HasCorePerformanceBoost()) {
         const u32 boostControl = ReadBoostControl(cpu);
         WriteBoostControl(cpu, boostControl & BOOST_CONTROL_KEEP_MASK);
-        msr = BoostStateCount(boostControl) > 1 ? MSR_PSTATE_DEF_0 + 2 : MSR_PSTATE_DEF_0 + 1;
+        msr = MSR_PSTATE_DEF_0 + FirstNonBoostPState(BoostStateCount(boostControl));
     }
     return Fam15hFidDidRatio(ReadMsr(cpu, msr).low);
 }
