@@ -17,14 +17,13 @@ public:
 
     std::wstring GetCPUInfo(int item) override {
         if (item == CPUInfoItem::CodeName) {
-            ++m_codeNameRequests;
             return m_codeName;
         }
         return Model::GetCPUInfo(item);
     }
 
+private:
     std::wstring m_codeName;
-    int m_codeNameRequests = 0;
 };
 
 } // namespace testing_support
