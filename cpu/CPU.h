@@ -35,6 +35,15 @@ enum : int {
 constexpr u32 OC_MAILBOX_MSR = 0x150;
 constexpr wchar_t OC_MAILBOX_MUTEX_NAME[] = L"Global\\Access_Intel_OC_Mailbox";
 
+// Mailbox commands that more than one operation sends.
+constexpr u32 OC_CMD_WRITE_ICCMAX = 0x13;
+constexpr u32 OC_CMD_READ_SWITCHES = 0x18;
+constexpr u32 OC_CMD_WRITE_SWITCHES = 0x19;
+
+// Intel registers read by the base class and the model bodies alike.
+constexpr u32 MSR_CORE_THREAD_COUNT = 0x35;
+constexpr u32 MSR_TURBO_RATIO_LIMIT = 0x1AD;
+
 // The SMN index/data pair in PCI configuration space of device 0, function 0.
 constexpr u32 SMN_INDEX_REG = 0xB8;
 constexpr u32 SMN_DATA_REG = 0xBC;

@@ -9,13 +9,11 @@
 
 namespace {
 
-constexpr u32 MSR_CORE_THREAD_COUNT = 0x35;
 constexpr u32 MSR_PLATFORM_INFO = 0xCE;
 constexpr u32 MSR_PERF_STATUS = 0x198;
 constexpr u32 MSR_THERM_STATUS = 0x19C;
 constexpr u32 MSR_MISC_ENABLE = 0x1A0;
 constexpr u32 MSR_TEMPERATURE_TARGET = 0x1A2;
-constexpr u32 MSR_TURBO_RATIO_LIMIT = 0x1AD;
 constexpr u32 MSR_RING_RATIO_LIMIT = 0x620;
 constexpr u32 MSR_RING_RATIO_STATUS = 0x621;
 

@@ -16,8 +16,6 @@ constexpr u32 MSR_RING_RATIO_LIMIT = 0x620;
 constexpr u32 OC_CMD_READ_VOLTAGE = 0x10;
 constexpr u32 OC_CMD_WRITE_VOLTAGE = 0x11;
 constexpr u32 OC_CMD_READ_ICCMAX = 0x12;
-constexpr u32 OC_CMD_WRITE_ICCMAX = 0x13;
-constexpr u32 OC_CMD_READ_SWITCHES = 0x18;
 constexpr u32 OC_CMD_READ_PER_CORE_RATIO = 0x1C;
 
 // Waits of the lock rule, in milliseconds.

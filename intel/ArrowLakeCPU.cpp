@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr u32 OC_CMD_WRITE_ICCMAX = 0x13;
 // The status of a value write that asks for more than the part allows.
 constexpr u32 OC_STATUS_VALUE_TOO_HIGH = 0x12;
 // How much lower each new attempt of such a write asks, and the pause before it.

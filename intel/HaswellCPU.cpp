@@ -38,7 +38,7 @@ std::wstring HaswellCPU::GetCPUInfo(int item) {
 
 u32 HaswellCPU::GetCPUTurboRatio(u8 ratios[32]) {
     // Eight entries; the maximum comes from the mailbox only.
-    ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
+    ReadMsrPair(m_hwTable, MSR_TURBO_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
     const intel::RegisterBytes bytes = intel::SplitRegisterBytes(m_msrLow, m_msrHigh);
     for (int i = 0; i < 8; ++i) {
         ratios[i] = bytes.byte[i];

@@ -55,7 +55,7 @@ std::wstring HaswellCPU_EP::GetCPUInfo(int item) {
 u32 HaswellCPU_EP::GetCPUTurboRatio(u8 ratios[32]) {
     // Twenty entries from three registers: 1 to 8, 9 to 16 and 17 to 20
     // active cores; the last one holds for the rest of the table.
-    ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
+    ReadMsrPair(m_hwTable, MSR_TURBO_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
     const intel::RegisterBytes first = intel::SplitRegisterBytes(m_msrLow, m_msrHigh);
     ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT1, &m_msrLow, &m_msrHigh);
     const intel::RegisterBytes second = intel::SplitRegisterBytes(m_msrLow, m_msrHigh);
@@ -77,9 +77,9 @@ void HaswellCPU_EP::SetCPUTurboRatio(int index, u8 ratio) {
     // when the index lies outside it.
     const u32 entry = static_cast<u32>(index);
     SetCPUEIST(0);
-    ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
+    ReadMsrPair(m_hwTable, MSR_TURBO_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
     intel::ReplaceScratchRatioByte(*this, entry, ratio);
-    m_hwTable->WriteMsr(intel::MSR_TURBO_RATIO_LIMIT, m_msrLow, m_msrHigh);
+    m_hwTable->WriteMsr(MSR_TURBO_RATIO_LIMIT, m_msrLow, m_msrHigh);
     if (m_coreCount > 8) {
         ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT1, &m_msrLow, &m_msrHigh);
         if (entry >= 8) {

@@ -32,7 +32,6 @@ HybridCoreMap g_arrowLakeHybridMap = {};
 
 namespace {
 
-constexpr u32 MSR_CORE_THREAD_COUNT = 0x35;
 constexpr u32 CPUID_HYBRID_LEAF = 0x1A;
 
 struct WalkResult {

@@ -14,8 +14,6 @@ constexpr u32 MSR_PERF_CTL = 0x199;
 constexpr u32 PHYS_MULTIPLIER = 0xFED15990;
 
 constexpr u32 OC_CMD_READ_RATIO = 0x10;
-constexpr u32 OC_CMD_READ_SWITCHES = 0x18;
-constexpr u32 OC_CMD_WRITE_SWITCHES = 0x19;
 constexpr u32 OC_CMD_WRITE_MAX_RATIO = 0x1D;
 
 // Bits 2 and 4 of the switches word, set for the multiplier setting.

@@ -8,8 +8,7 @@
 
 namespace intel {
 
-// The turbo-ratio registers.
-constexpr u32 MSR_TURBO_RATIO_LIMIT = 0x1AD;
+// The turbo-ratio registers beside MSR_TURBO_RATIO_LIMIT.
 constexpr u32 MSR_TURBO_RATIO_LIMIT1 = 0x1AE;
 constexpr u32 MSR_TURBO_RATIO_LIMIT2 = 0x1AF;
 constexpr u32 MSR_ATOM_TURBO_RATIO_LIMIT = 0x650;

@@ -44,7 +44,7 @@ std::wstring SkyLakeCPU_X::GetCPUInfo(int item) {
 
 u32 SkyLakeCPU_X::GetCPUTurboRatio(u8 ratios[32]) {
     // Grouped whatever the core count.
-    intel::ReadGroupedTurboTable(*this, intel::MSR_TURBO_RATIO_LIMIT, intel::MSR_TURBO_RATIO_LIMIT1,
+    intel::ReadGroupedTurboTable(*this, MSR_TURBO_RATIO_LIMIT, intel::MSR_TURBO_RATIO_LIMIT1,
                                  ratios);
     return intel::BoardOrMailboxMaxRatio(*this);
 }

@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr u32 OC_CMD_READ_SWITCHES = 0x18;
-constexpr u32 OC_CMD_WRITE_SWITCHES = 0x19;
 constexpr int TVB_CLIP_BIT = 2;
 
 } // namespace
