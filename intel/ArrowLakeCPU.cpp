@@ -143,8 +143,6 @@ void ArrowLakeCPU::SetMailBoxData(u32 command, u32 param, u32 value, u8 raw) {
                 }
             }
             m_hwTable->WriteMsr(OC_MAILBOX_MSR, newData, word);
-            m_msrLow = 0;
-            m_msrHigh = 0;
             ReadMsrPair(m_hwTable, OC_MAILBOX_MSR, &m_msrLow, &m_msrHigh);
             const u32 status = m_msrHigh & BuildBitMask(7, 0, false);
             if (!valueForm || !up || status != OC_STATUS_VALUE_TOO_HIGH) {

@@ -93,8 +93,6 @@ u32 SandyBridgeGetTDP(CPU& cpu) {
 }
 
 void SkyLakeGetPowerLimit(CPU& cpu, u32* pl2Watts, u32* pl1Watts, u32* pl1WindowSeconds) {
-    cpu.m_msrLow = 0;
-    cpu.m_msrHigh = 0;
     ReadMsrPair(cpu.m_hwTable, MSR_PKG_POWER_LIMIT, &cpu.m_msrLow, &cpu.m_msrHigh);
     const u32 pl1 = CeilEighths(cpu.m_msrLow & cpu.BuildBitMask(14, 0, false));
     const u32 pl2 = CeilEighths(cpu.m_msrHigh & cpu.BuildBitMask(14, 0, false));
@@ -108,8 +106,6 @@ void SkyLakeGetPowerLimit(CPU& cpu, u32* pl2Watts, u32* pl1Watts, u32* pl1Window
 }
 
 bool SandyBridgeSetPowerLimit(CPU& cpu, int pl2Watts, int pl1Watts, int) {
-    cpu.m_msrLow = 0;
-    cpu.m_msrHigh = 0;
     ReadMsrPair(cpu.m_hwTable, MSR_PKG_POWER_LIMIT, &cpu.m_msrLow, &cpu.m_msrHigh);
     if ((cpu.m_msrHigh & cpu.BuildBitMask(31, 31, false)) != 0) {
         return false;
@@ -121,8 +117,6 @@ bool SandyBridgeSetPowerLimit(CPU& cpu, int pl2Watts, int pl1Watts, int) {
 }
 
 void SkyLakeSetPowerLimit(CPU& cpu, int pl2Watts, int pl1Watts, int pl1WindowSeconds) {
-    cpu.m_msrLow = 0;
-    cpu.m_msrHigh = 0;
     ReadMsrPair(cpu.m_hwTable, MSR_PKG_POWER_LIMIT, &cpu.m_msrLow, &cpu.m_msrHigh);
     if ((cpu.m_msrHigh & cpu.BuildBitMask(31, 31, false)) != 0) {
         return;
@@ -140,8 +134,6 @@ void SkyLakeSetPowerLimit(CPU& cpu, int pl2Watts, int pl1Watts, int pl1WindowSec
 }
 
 void SkyLakeGetCurrentLimit(CPU& cpu, u32* amps) {
-    cpu.m_msrLow = 0;
-    cpu.m_msrHigh = 0;
     ReadMsrPair(cpu.m_hwTable, MSR_CURRENT_CONFIG, &cpu.m_msrLow, &cpu.m_msrHigh);
     cpu.m_msrLow &= cpu.BuildBitMask(12, 0, false);
     *amps = CeilEighths(cpu.m_msrLow);
@@ -161,8 +153,6 @@ void AlderLakeGetCurrentLimit(CPU& cpu, u32* amps) {
 }
 
 void SandyBridgeSetCurrentLimit(CPU& cpu, u32 amps) {
-    cpu.m_msrLow = 0;
-    cpu.m_msrHigh = 0;
     ReadMsrPair(cpu.m_hwTable, MSR_CURRENT_CONFIG, &cpu.m_msrLow, &cpu.m_msrHigh);
     if ((cpu.m_msrLow & cpu.BuildBitMask(31, 31, false)) != 0) {
         return;

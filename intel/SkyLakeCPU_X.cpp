@@ -74,8 +74,6 @@ u32 SkyLakeCPU_X::GetTDP() {
 
 void SkyLakeCPU_X::GetPowerLimit(u32* pl2Watts, u32* pl1Watts, u32*) {
     // PL1 and PL2 only; the window output is not written.
-    m_msrLow = 0;
-    m_msrHigh = 0;
     ReadMsrPair(m_hwTable, intel::MSR_PKG_POWER_LIMIT, &m_msrLow, &m_msrHigh);
     m_msrLow &= BuildBitMask(14, 0, false);
     m_msrHigh &= BuildBitMask(14, 0, false);
