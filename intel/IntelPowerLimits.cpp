@@ -70,6 +70,25 @@ u32 EncodeWindow(int seconds) {
     return z << 5 | y;
 }
 
+// MSR 0x610 read into the scratch pair; unless its lock bit is set, PL1 and
+// PL2 replaced, the window too when `windowSeconds` is above 0 (0 or less
+// keeps the window as it is), and the pair written back. Returns whether it
+// was written.
+bool WritePackagePowerLimits(CPU& cpu, int pl2Watts, int pl1Watts, int windowSeconds) {
+    ReadMsrPair(cpu.m_hwTable, MSR_PKG_POWER_LIMIT, &cpu.m_msrLow, &cpu.m_msrHigh);
+    if ((cpu.m_msrHigh & cpu.BuildBitMask(31, 31, false)) != 0) {
+        return false;
+    }
+    if (windowSeconds > 0) {
+        cpu.m_msrLow = (cpu.m_msrLow & cpu.BuildBitMask(23, 17, true)) | EncodeWindow(windowSeconds)
+                                                                             << 17;
+    }
+    cpu.m_msrLow = (cpu.m_msrLow & cpu.BuildBitMask(14, 0, true)) | PowerField(pl1Watts);
+    cpu.m_msrHigh = (cpu.m_msrHigh & cpu.BuildBitMask(14, 0, true)) | PowerField(pl2Watts);
+    cpu.m_hwTable->WriteMsr(MSR_PKG_POWER_LIMIT, cpu.m_msrLow, cpu.m_msrHigh);
+    return true;
+}
+
 } // namespace
 
 namespace intel {
@@ -106,31 +125,11 @@ void SkyLakeGetPowerLimit(CPU& cpu, u32* pl2Watts, u32* pl1Watts, u32* pl1Window
 }
 
 bool SandyBridgeSetPowerLimit(CPU& cpu, int pl2Watts, int pl1Watts, int) {
-    ReadMsrPair(cpu.m_hwTable, MSR_PKG_POWER_LIMIT, &cpu.m_msrLow, &cpu.m_msrHigh);
-    if ((cpu.m_msrHigh & cpu.BuildBitMask(31, 31, false)) != 0) {
-        return false;
-    }
-    cpu.m_msrLow = (cpu.m_msrLow & cpu.BuildBitMask(14, 0, true)) | PowerField(pl1Watts);
-    cpu.m_msrHigh = (cpu.m_msrHigh & cpu.BuildBitMask(14, 0, true)) | PowerField(pl2Watts);
-    cpu.m_hwTable->WriteMsr(MSR_PKG_POWER_LIMIT, cpu.m_msrLow, cpu.m_msrHigh);
-    return true;
+    return WritePackagePowerLimits(cpu, pl2Watts, pl1Watts, 0);
 }
 
 void SkyLakeSetPowerLimit(CPU& cpu, int pl2Watts, int pl1Watts, int pl1WindowSeconds) {
-    ReadMsrPair(cpu.m_hwTable, MSR_PKG_POWER_LIMIT, &cpu.m_msrLow, &cpu.m_msrHigh);
-    if ((cpu.m_msrHigh & cpu.BuildBitMask(31, 31, false)) != 0) {
-        return;
-    }
-    cpu.m_msrLow &= cpu.BuildBitMask(14, 0, true);
-    cpu.m_msrHigh &= cpu.BuildBitMask(14, 0, true);
-    // A window of 0 or less keeps the window as it is.
-    if (pl1WindowSeconds > 0) {
-        cpu.m_msrLow =
-            (cpu.m_msrLow & cpu.BuildBitMask(23, 17, true)) | EncodeWindow(pl1WindowSeconds) << 17;
-    }
-    cpu.m_msrLow |= PowerField(pl1Watts);
-    cpu.m_msrHigh |= PowerField(pl2Watts);
-    cpu.m_hwTable->WriteMsr(MSR_PKG_POWER_LIMIT, cpu.m_msrLow, cpu.m_msrHigh);
+    WritePackagePowerLimits(cpu, pl2Watts, pl1Watts, pl1WindowSeconds);
 }
 
 void SkyLakeGetCurrentLimit(CPU& cpu, u32* amps) {
