@@ -178,6 +178,12 @@ public:
     // Call inside a sequence only.
     void OcMailboxWrite(u32 command, u32 parameter, u32 data);
 
+    // --- Turbo-ratio byte (non-virtual) ---
+    // Byte `index` (0..7, byte k being bits 8k+7:8k) of the register value in
+    // the scratch pair := ratio, every other bit kept. Any other index (a
+    // negative one included, taken as unsigned) changes nothing.
+    void ReplaceScratchRatioByte(u32 index, u8 ratio);
+
     // --- WMI cache-size text (non-virtual) ---
     std::wstring GetL3CacheText();
     std::wstring GetCacheDeviceId();

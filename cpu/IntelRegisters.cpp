@@ -62,14 +62,18 @@ void CPU::SetCPUTurboRatio(int index, u8 ratio) {
     ReadMsrPair(m_hwTable, MSR_TURBO_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
     // An index outside 0..7 (a negative one included) changes no byte: the
     // value read is written back as it was.
-    const u32 byteIndex = static_cast<u32>(index);
-    if (byteIndex < 8) {
-        u32& half = byteIndex < 4 ? m_msrLow : m_msrHigh;
-        const int shift = static_cast<int>(8 * (byteIndex % 4));
-        half = (half & BuildBitMask(shift + 7, shift, true)) | (u32{ratio} << shift);
-    }
+    ReplaceScratchRatioByte(static_cast<u32>(index), ratio);
     m_hwTable->WriteMsr(MSR_TURBO_RATIO_LIMIT, m_msrLow, m_msrHigh);
     SetCPUEIST(1);
+}
+
+void CPU::ReplaceScratchRatioByte(u32 index, u8 ratio) {
+    if (index >= 8) {
+        return;
+    }
+    u32& half = index < 4 ? m_msrLow : m_msrHigh;
+    const int shift = static_cast<int>(8 * (index % 4));
+    half = (half & BuildBitMask(shift + 7, shift, true)) | (u32{ratio} << shift);
 }
 
 float CPU::GetCPUMutilper() {

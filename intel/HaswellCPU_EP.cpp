@@ -78,12 +78,12 @@ void HaswellCPU_EP::SetCPUTurboRatio(int index, u8 ratio) {
     const u32 entry = static_cast<u32>(index);
     SetCPUEIST(0);
     ReadMsrPair(m_hwTable, MSR_TURBO_RATIO_LIMIT, &m_msrLow, &m_msrHigh);
-    intel::ReplaceScratchRatioByte(*this, entry, ratio);
+    ReplaceScratchRatioByte(entry, ratio);
     m_hwTable->WriteMsr(MSR_TURBO_RATIO_LIMIT, m_msrLow, m_msrHigh);
     if (m_coreCount > 8) {
         ReadMsrPair(m_hwTable, intel::MSR_TURBO_RATIO_LIMIT1, &m_msrLow, &m_msrHigh);
         if (entry >= 8) {
-            intel::ReplaceScratchRatioByte(*this, entry - 8, ratio);
+            ReplaceScratchRatioByte(entry - 8, ratio);
         }
         m_hwTable->WriteMsr(intel::MSR_TURBO_RATIO_LIMIT1, m_msrLow, m_msrHigh);
     }

@@ -19,7 +19,7 @@ void WriteAtomTurboRatio(CPU& cpu, AtomGroupWords groups, int index, u8 ratio) {
     cpu.m_msrHigh = groups.high;
     cpu.m_hwTable->WriteMsr(MSR_ATOM_TURBO_RATIO_CORES, cpu.m_msrLow, cpu.m_msrHigh);
     ReadMsrPair(cpu.m_hwTable, MSR_ATOM_TURBO_RATIO_LIMIT, &cpu.m_msrLow, &cpu.m_msrHigh);
-    ReplaceScratchRatioByte(cpu, static_cast<u32>(index), ratio);
+    cpu.ReplaceScratchRatioByte(static_cast<u32>(index), ratio);
     cpu.m_hwTable->WriteMsr(MSR_ATOM_TURBO_RATIO_LIMIT, cpu.m_msrLow, cpu.m_msrHigh);
 }
 

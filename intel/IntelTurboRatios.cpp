@@ -67,13 +67,4 @@ u32 FlatOrGroupedTurboRatio(CPU& cpu, u32 coreCount, u8 ratios[32]) {
     return board != 0 ? board : ratios[0];
 }
 
-void ReplaceScratchRatioByte(CPU& cpu, u32 index, u8 ratio) {
-    if (index >= 8) {
-        return;
-    }
-    u32& half = index < 4 ? cpu.m_msrLow : cpu.m_msrHigh;
-    const int shift = static_cast<int>(8 * (index % 4));
-    half = (half & cpu.BuildBitMask(shift + 7, shift, true)) | (u32{ratio} << shift);
-}
-
 } // namespace intel

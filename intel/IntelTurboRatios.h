@@ -1,7 +1,6 @@
 // Turbo-ratio steps shared by several Intel models: the board's maximum
 // ratio byte, the mailbox's maximum ratio, a grouped register pair read into
-// the table, the flat-or-grouped table of the client models, and one ratio
-// byte of a register replaced.
+// the table, and the flat-or-grouped table of the client models.
 #pragma once
 
 #include "cpu/CPU.h"
@@ -37,10 +36,5 @@ void ReadGroupedTurboTable(CPU& cpu, u32 ratioMsr, u32 countMsr, u8 ratios[32]);
 // eight bytes, then byte 7 to the end), otherwise the groups of MSR 0x1AE.
 // Returns board byte 0xC6 when it is not 0, else entry 0 of the table.
 u32 FlatOrGroupedTurboRatio(CPU& cpu, u32 coreCount, u8 ratios[32]);
-
-// Byte `index` (0..7, byte k being bits 8k+7:8k) of the register value in
-// the scratch pair := ratio, every other bit kept. Any other index (a
-// negative one included, taken as unsigned) changes nothing.
-void ReplaceScratchRatioByte(CPU& cpu, u32 index, u8 ratio);
 
 } // namespace intel
