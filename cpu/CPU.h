@@ -42,6 +42,7 @@ constexpr u32 OC_CMD_WRITE_SWITCHES = 0x19;
 
 // Intel registers read by the base class and the model bodies alike.
 constexpr u32 MSR_CORE_THREAD_COUNT = 0x35;
+constexpr u32 MSR_PLATFORM_INFO = 0xCE;
 constexpr u32 MSR_TURBO_RATIO_LIMIT = 0x1AD;
 
 // The SMN index/data pair in PCI configuration space of device 0, function 0.

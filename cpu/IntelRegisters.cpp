@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr u32 MSR_PLATFORM_INFO = 0xCE;
 constexpr u32 MSR_PERF_STATUS = 0x198;
 constexpr u32 MSR_THERM_STATUS = 0x19C;
 constexpr u32 MSR_MISC_ENABLE = 0x1A0;

@@ -9,6 +9,7 @@ namespace intel {
 
 namespace {
 
+// Bit 27 of the platform information register's low half marks a sample.
 constexpr u32 SAMPLE_BIT = 1u << 27;
 
 u32 Leaf1Eax() {
@@ -68,7 +69,7 @@ u32 CpuStepping() {
 
 std::wstring BrandStringText(CPU& cpu) {
     std::wstring text = infotext::BrandText();
-    ReadMsrPair(cpu.m_hwTable, PLATFORM_INFO_MSR, &cpu.m_msrLow, &cpu.m_msrHigh);
+    ReadMsrPair(cpu.m_hwTable, MSR_PLATFORM_INFO, &cpu.m_msrLow, &cpu.m_msrHigh);
     if ((cpu.m_msrLow & SAMPLE_BIT) != 0) {
         text += L" (ES)";
     }

@@ -13,9 +13,6 @@
 
 namespace intel {
 
-// Platform information register; bit 27 of its low half marks a sample.
-constexpr u32 PLATFORM_INFO_MSR = 0xCE;
-
 // How item 12 gives the shared L3 text.
 enum class L3Form {
     Copy,   // unchanged
