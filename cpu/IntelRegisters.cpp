@@ -5,6 +5,7 @@
 // m_msrHigh and every result is cut out of that pair; every write hands the
 // pair to the host. Bit 32 + n of a register is bit n of the high half.
 #include "cpu/CPU.h"
+#include "cpu/ReadFirmwareByte.h"
 #include "cpu/ReadMsrPair.h"
 
 namespace {
@@ -16,9 +17,8 @@ constexpr u32 MSR_TEMPERATURE_TARGET = 0x1A2;
 constexpr u32 MSR_RING_RATIO_LIMIT = 0x620;
 constexpr u32 MSR_RING_RATIO_STATUS = 0x621;
 
-// Board-firmware bytes in the upper CMOS bank holding the maximum ratio, and
+// Board-firmware bytes holding the maximum ratio, and
 // the byte read when the first one is 0.
-constexpr u32 CMOS_UPPER_BANK_PORT = 0x72;
 constexpr u8 CMOS_MAX_RATIO = 0xE0;
 constexpr u8 CMOS_MAX_RATIO_FALLBACK = 0xC6;
 
@@ -39,14 +39,7 @@ u32 CPU::GetCPUTurboRatio(u8 ratios[32]) {
         ratios[n + 4] =
             static_cast<u8>((m_msrHigh & BuildBitMask(8 * n + 7, 8 * n, false)) >> (8 * n));
     }
-    u8 maxRatio = 0;
-    m_hwTable->ReadIndexedByte(&maxRatio, CMOS_UPPER_BANK_PORT, CMOS_MAX_RATIO);
-    if (maxRatio != 0) {
-        return maxRatio;
-    }
-    maxRatio = 0;
-    m_hwTable->ReadIndexedByte(&maxRatio, CMOS_UPPER_BANK_PORT, CMOS_MAX_RATIO_FALLBACK);
-    return maxRatio;
+    return ReadFirmwareByteOr(m_hwTable, CMOS_MAX_RATIO, CMOS_MAX_RATIO_FALLBACK);
 }
 
 void CPU::GetCPUMaxMinRatio(float* max, float* min) {

@@ -1,6 +1,7 @@
 // Turbo-ratio steps shared by several Intel models.
 #include "intel/IntelTurboRatios.h"
 
+#include "cpu/ReadFirmwareByte.h"
 #include "cpu/ReadMsrPair.h"
 #include "intel/TurboGroupExpansion.h"
 
@@ -8,7 +9,6 @@ namespace intel {
 
 namespace {
 
-constexpr u32 CMOS_UPPER_BANK_PORT = 0x72;
 constexpr u8 CMOS_MAX_RATIO = 0xC6;
 // Erased firmware storage: no ratio set by the board.
 constexpr u8 BOARD_NO_MAX_RATIO = 0xFF;
@@ -21,9 +21,7 @@ constexpr int TABLE_ENTRIES = 32;
 } // namespace
 
 u8 ReadBoardMaxRatio(CPU& cpu) {
-    u8 value = 0;
-    cpu.m_hwTable->ReadIndexedByte(&value, CMOS_UPPER_BANK_PORT, CMOS_MAX_RATIO);
-    return value;
+    return ReadFirmwareByte(cpu.m_hwTable, CMOS_MAX_RATIO);
 }
 
 u32 ReadMailboxMaxRatio(CPU& cpu) {
