@@ -31,9 +31,6 @@ constexpr u32 kFchClock = 0xFED80E18;
 
 class AmdClocksTest : public LibraryFixture {
 protected:
-    // The exports' tests leave no library state behind.
-    void TearDown() override { CPURelease(); }
-
     // A model on a processor with this leaf-1 signature and brand text; the
     // accesses are cleared after construction.
     std::unique_ptr<CPU> Model(Builder build, u32 eax1, const std::string& brand = "AMD") {

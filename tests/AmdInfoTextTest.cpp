@@ -39,7 +39,6 @@ struct Cpu {
 class AmdInfoTextTest : public LibraryFixture {
 protected:
     // The exports' tests leave no library state behind.
-    void TearDown() override { CPURelease(); }
 
     void Script(const Cpu& c) {
         os.SetCpuid(1, 0, {c.eax1, 0, 0, 0x178BFBFF});

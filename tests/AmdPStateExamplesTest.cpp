@@ -50,8 +50,6 @@ u32 Bits(float f) {
 
 class AmdPStateExamplesTest : public LibraryFixture {
 protected:
-    void TearDown() override { CPURelease(); }
-
     // Builds the model through CPUInitialization, on a board that the map
     // file lists under the model's socket.
     void Build(Model model, u32 signature) {

@@ -12,6 +12,7 @@
 #include "controller/Controller.h"
 #include "detect/SocketNames.h"
 #include "support/FakeOs.h"
+#include "support/ProcessState.h"
 #include "support/SmbiosTables.h"
 #include "support/TempDir.h"
 
@@ -62,6 +63,8 @@ protected:
         wdir = tempDir.Wide();
         os.CoInitialize();
     }
+    // Lookup leaves its directory with the library: forget it.
+    void TearDown() override { testing_support::RestoreLibraryState(); }
 
     std::wstring MapPath() const { return wdir + L"/CCD_MB.xml"; }
 

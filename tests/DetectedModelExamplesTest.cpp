@@ -50,8 +50,6 @@ struct Machine {
 
 class DetectedModelExamplesTest : public LibraryFixture {
 protected:
-    void TearDown() override { CPURelease(); }
-
     // Initialises the library on this machine; the accesses of start-up are
     // cleared afterwards.
     void Boot(const Machine& m) {

@@ -66,7 +66,6 @@ protected:
         machine.SetMsr(0x35, (4u << 16) | 8u, 0); // 4 cores, 8 threads
         ASSERT_EQ(CPUInitialization(L"/quenmar-test", machine.Table()), 1);
     }
-    void TearDown() override { CPURelease(); }
 
     CPU& Install(Builder build) {
         CPU* model = build(machine.Table());

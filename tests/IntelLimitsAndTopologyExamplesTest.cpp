@@ -59,14 +59,6 @@ const Machine kAllIntel[] = {kSandyBridge, kSandyBridgeEP, kIvyBridge, kHaswell,
 class IntelLimitsExamplesTest : public LibraryFixture {
 protected:
     void SetUp() override { ForgetHybridDetection(); }
-    void TearDown() override { CPURelease(); }
-
-    static void ForgetHybridDetection() {
-        intel::g_alderLakeHybridCounts = {};
-        intel::g_arrowLakeHybridCounts = {};
-        intel::g_alderLakeHybridMap = {};
-        intel::g_arrowLakeHybridMap = {};
-    }
 
     // A processor with `cores` cores and `threads` logical processors behind a
     // host bridge with `deviceId`; the first `pThreads` logical processors are

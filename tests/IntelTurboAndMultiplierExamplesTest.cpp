@@ -92,10 +92,7 @@ protected:
     // name; the accesses made until then are cleared.
     void Boot(const Chip& chip) {
         CPURelease();
-        intel::g_alderLakeHybridCounts = {};
-        intel::g_arrowLakeHybridCounts = {};
-        intel::g_alderLakeHybridMap = {};
-        intel::g_arrowLakeHybridMap = {};
+        ForgetHybridDetection();
         machine.SetPci(0, 0, 0, 0, u32{chip.hostBridge} << 16 | 0x8086);
         machine.SetPci(0, 0x1F, 0, 0, (0xA200u | chip.chipsetCode) << 16 | 0x8086);
         machine.SetMsr(0x35, chip.cores << 16 | chip.threads, 0);

@@ -171,6 +171,9 @@ protected:
         rig.cpu->m_msrLow = 0x1234562A;
         rig.cpu->m_msrHigh = 0x55;
     }
+    // A test that initialises the library through the exports leaves it
+    // released, even when an assertion ends it early.
+    void TearDown() override { RestoreLibraryState(); }
     Rig rig;
 };
 

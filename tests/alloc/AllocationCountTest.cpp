@@ -10,6 +10,7 @@
 #include "quenmar.h"
 #include "support/FakeOs.h"
 #include "support/FreeTable.h"
+#include "support/ProcessState.h"
 
 namespace {
 
@@ -175,7 +176,14 @@ const Machine kMachines[] = {
     {"AMD Picasso", sim::kFreeAmd, 0x00810F81, false},
 };
 
-TEST(AllocationCountTest, TenThousandNumericRequestsAllocateNothing) {
+// Each test initialises the library itself; whatever way it ends, the library
+// is released and forgotten after it.
+class AllocationCountTest : public ::testing::Test {
+protected:
+    void TearDown() override { testing_support::RestoreLibraryState(); }
+};
+
+TEST_F(AllocationCountTest, TenThousandNumericRequestsAllocateNothing) {
     for (const Machine& m : kMachines) {
         SCOPED_TRACE(m.name);
         fake::FakeOs os;
@@ -196,7 +204,7 @@ TEST(AllocationCountTest, TenThousandNumericRequestsAllocateNothing) {
     }
 }
 
-TEST(AllocationCountTest, RequestsThatTestTheCodeNameKeepNothing) {
+TEST_F(AllocationCountTest, RequestsThatTestTheCodeNameKeepNothing) {
     for (const Machine& m : kMachines) {
         SCOPED_TRACE(m.name);
         fake::FakeOs os;
@@ -213,7 +221,7 @@ TEST(AllocationCountTest, RequestsThatTestTheCodeNameKeepNothing) {
     }
 }
 
-TEST(AllocationCountTest, GetCPUInfoKeepsOnlyItsText) {
+TEST_F(AllocationCountTest, GetCPUInfoKeepsOnlyItsText) {
     fake::FakeOs os;
     os.SetCpuid(1, 0, {0x000906EA, 0, 0, 0});
     ASSERT_EQ(CPUInitialization(L"/quenmar-alloc", sim::FreeTable(sim::kFreeIntel)), 1);

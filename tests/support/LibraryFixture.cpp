@@ -29,6 +29,15 @@ std::wstring TakeBstr(BSTR text) {
     return out;
 }
 
+void LibraryFixture::TearDown() {
+    RestoreLibraryState();
+}
+
+LibraryFixture::~LibraryFixture() {
+    machine.SetHook(nullptr);
+    RestoreLibraryState();
+}
+
 TestModel& LibraryFixture::InitWithTestModel() {
     EXPECT_EQ(CPUInitialization(L"/quenmar-test", machine.Table()), 1);
     auto* model = new TestModel(machine.Table());

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "FakeOs.h"
+#include "ProcessState.h"
 #include "SimMachine.h"
 #include "TestModel.h"
 #include "cpu/CPU.h"
@@ -27,6 +28,15 @@ std::wstring TakeBstr(BSTR text);
 
 class LibraryFixture : public ::testing::Test {
 protected:
+    // Releases the library and forgets its process-wide state
+    // (RestoreLibraryState) while the fake OS layer, the simulated machine
+    // and the test's own members still exist. A fixture that overrides
+    // TearDown calls this one.
+    void TearDown() override;
+    // The same for a fixture whose TearDown did not: after the test's own
+    // members are gone, so the machine's hook is dropped first.
+    ~LibraryFixture() override;
+
     // Initialises the library with the simulated machine and places a
     // TestModel over its table; returns that model.
     TestModel& InitWithTestModel();
