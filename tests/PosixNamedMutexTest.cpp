@@ -22,7 +22,7 @@ using platform::Handle;
 using platform::MutexOpenResult;
 using platform::PosixOs;
 using platform::WaitResult;
-using testing_support::ExitCodeOf;
+using testing_support::ForkedChild;
 using testing_support::Pipe;
 using testing_support::Receive;
 using testing_support::RunInChild;
@@ -126,8 +126,8 @@ TEST_F(NamedMutexTest, HolderInAnotherProcessMakesWaitTimeOutUntilReleased) {
     ASSERT_TRUE(platform::CreateNamedMutex(m_name));
     Pipe held;
     Pipe release;
-    const pid_t child = fork();
-    if (child == 0) {
+    ForkedChild child;
+    if (child.InChild()) {
         PosixOs os;
         Handle h = os.OpenMutex(m_name).handle;
         if (h == nullptr || os.WaitForSingleObject(h, 1000) != WaitResult::Signaled) {
@@ -149,7 +149,7 @@ TEST_F(NamedMutexTest, HolderInAnotherProcessMakesWaitTimeOutUntilReleased) {
 
     Send(release.WriteEnd());
     EXPECT_EQ(m_os.WaitForSingleObject(h, 5000), WaitResult::Signaled);
-    EXPECT_EQ(ExitCodeOf(child), 0);
+    EXPECT_EQ(child.ExitCode(), 0);
     EXPECT_TRUE(m_os.ReleaseMutex(h));
     m_os.CloseHandle(h);
 }

@@ -21,6 +21,7 @@ using platform::PosixOs;
 using platform::WaitResult;
 using testing_support::BaseModel;
 using testing_support::ExitCodeOf;
+using testing_support::ForkedChild;
 using testing_support::Pipe;
 using testing_support::Receive;
 using testing_support::Send;
@@ -77,8 +78,8 @@ protected:
 
 TEST_F(PosixOcMailbox, RequestWaitsForTheHolderInAnotherProcessThenProceeds) {
     Pipe held, go;
-    const pid_t child = fork();
-    if (child == 0) {
+    ForkedChild child;
+    if (child.InChild()) {
         PosixOs os;
         Handle h = os.OpenMutex(OC_MAILBOX_MUTEX_NAME).handle;
         if (h == nullptr || os.WaitForSingleObject(h, 1000) != WaitResult::Signaled) {
@@ -96,7 +97,7 @@ TEST_F(PosixOcMailbox, RequestWaitsForTheHolderInAnotherProcessThenProceeds) {
     Send(go.WriteEnd());
     u32 offset = 0;
     const milliseconds took = Request(cpu, offset);
-    EXPECT_EQ(ExitCodeOf(child), 0);
+    EXPECT_EQ(child.ExitCode(), 0);
     // Past the first 5 ms wait, within the second one.
     EXPECT_GE(took.count(), 250);
     EXPECT_LT(took.count(), 2995);

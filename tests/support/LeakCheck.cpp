@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <locale>
+#include <utility>
 
 #include "ProcessState.h"
 #include "controller/Controller.h"
@@ -27,6 +28,7 @@ bool OsLayerInstalled() {
 void LeakCheck::OnTestProgramStart(const ::testing::UnitTest&) {
     m_cLocale = CLocale();
     m_cppLocale = std::locale();
+    RecordPlatformState();
 }
 
 void LeakCheck::OnTestEnd(const ::testing::TestInfo&) {
@@ -44,6 +46,9 @@ void LeakCheck::OnTestEnd(const ::testing::TestInfo&) {
 
 std::vector<std::string> LeakCheck::Leftovers() const {
     std::vector<std::string> left = LibraryStateLeftovers();
+    for (std::string& item : PlatformStateLeftovers()) {
+        left.push_back(std::move(item));
+    }
     if (OsLayerInstalled()) {
         left.push_back("an OS layer is still installed (platform::SetOs)");
     }
@@ -68,6 +73,7 @@ void LeakCheck::Restore() const {
     RestoreLibraryState();
     std::locale::global(m_cppLocale);
     std::setlocale(LC_ALL, m_cLocale.c_str());
+    RestorePlatformState();
 }
 
 } // namespace testing_support

@@ -1,8 +1,9 @@
 // Helpers for POSIX tests that play another program with a child process:
-// stepping it through a pipe, running a body in it, and the skip of the
-// abandoned-mutex cases under ThreadSanitizer.
+// stepping it through a pipe, forking and waiting for it, running a body in
+// it, and the skip of the abandoned-mutex cases under ThreadSanitizer.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,34 @@ inline int ExitCodeOf(pid_t child) {
     EXPECT_EQ(waitpid(child, &status, 0), child);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A child process of the test, forked when the object is made. ExitCode()
+// waits for it; a child that was not waited for (an assertion ended the test
+// first) is killed and reaped when the object goes, so that it holds nothing
+// (a mutex, a pipe) past the test.
+class ForkedChild {
+public:
+    ForkedChild() : m_pid(fork()) {}
+    ~ForkedChild() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ForkedChild(const ForkedChild&) = delete;
+    ForkedChild& operator=(const ForkedChild&) = delete;
+
+    // True in the child, which ends with _exit.
+    bool InChild() const { return m_pid == 0; }
+    int ExitCode() {
+        const int code = ExitCodeOf(m_pid);
+        m_pid = -1;
+        return code;
+    }
+
+private:
+    pid_t m_pid;
+};
 
 // Runs `body` in a child process and gives its exit code.
 template <typename Body> int RunInChild(Body body) {

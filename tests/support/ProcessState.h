@@ -23,4 +23,14 @@ void RestoreLibraryState();
 // one text per item; empty when nothing does.
 std::vector<std::string> LibraryStateLeftovers();
 
+// The state of the process that the platform keeps for the program (on
+// posix: the environment, the main thread's processor affinity, child
+// processes), which tests may change: each platform's support files define
+// these. RecordPlatformState notes the state at the start of the program;
+// PlatformStateLeftovers tells what differs from it now (and reaps a child
+// that ended unwaited), RestorePlatformState puts back what it can.
+void RecordPlatformState();
+std::vector<std::string> PlatformStateLeftovers();
+void RestorePlatformState();
+
 } // namespace testing_support
