@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix/PosixNamedMutex.h"
 #include "platform/posix/PosixNamedMutexHost.h"
 #include "platform/posix/PosixOs.h"
 #include "platform/posix/PosixSharedMutex.h"
@@ -267,6 +268,32 @@ TEST_F(NamedMutexTest, RemovedNameOpensAsNoneWhileOpenHandlesWork) {
     EXPECT_EQ(m_os.WaitForSingleObject(h, 5), WaitResult::Signaled);
     EXPECT_TRUE(m_os.ReleaseMutex(h));
     m_os.CloseHandle(h);
+}
+
+// The counts by which the test programs tell that a test left a handle open
+// or a mutex owned.
+TEST_F(NamedMutexTest, OpenHandlesAndMutexesOwnedByTheThreadAreCounted) {
+    using platform::PosixNamedMutex;
+    ASSERT_TRUE(platform::CreateNamedMutex(m_name));
+    const size_t handles = PosixNamedMutex::OpenHandles();
+    const size_t owned = PosixNamedMutex::OwnedByThisThread();
+    Handle first = m_os.OpenMutex(m_name).handle;
+    Handle second = m_os.OpenMutex(m_name).handle;
+    EXPECT_EQ(PosixNamedMutex::OpenHandles(), handles + 2);
+    ASSERT_EQ(m_os.WaitForSingleObject(first, 5), WaitResult::Signaled);
+    ASSERT_EQ(m_os.WaitForSingleObject(second, 5), WaitResult::Signaled);
+    EXPECT_EQ(PosixNamedMutex::OwnedByThisThread(), owned + 1) << "one mutex, owned twice";
+    size_t ownedByOther = 99;
+    std::thread([&] { ownedByOther = PosixNamedMutex::OwnedByThisThread(); }).join();
+    EXPECT_EQ(ownedByOther, 0u);
+
+    EXPECT_TRUE(m_os.ReleaseMutex(first));
+    EXPECT_EQ(PosixNamedMutex::OwnedByThisThread(), owned + 1);
+    EXPECT_TRUE(m_os.ReleaseMutex(second));
+    EXPECT_EQ(PosixNamedMutex::OwnedByThisThread(), owned);
+    m_os.CloseHandle(first);
+    m_os.CloseHandle(second);
+    EXPECT_EQ(PosixNamedMutex::OpenHandles(), handles);
 }
 
 TEST(NamedMutexName, MapsEveryNameToItsOwnSharedMemoryName) {

@@ -141,6 +141,11 @@ public:
         return true; // the mapping goes with its last user, outside the lock
     }
 
+    size_t HandleCount() {
+        std::lock_guard lock(m_lock);
+        return m_handles.size();
+    }
+
 private:
     std::mutex m_lock;
     std::map<Handle, std::unique_ptr<HandleObject>> m_handles;
@@ -264,6 +269,14 @@ bool PosixNamedMutex::Release(Handle handle) {
 
 bool PosixNamedMutex::Close(Handle handle) {
     return Registry::Instance().Remove(handle);
+}
+
+size_t PosixNamedMutex::OpenHandles() {
+    return Registry::Instance().HandleCount();
+}
+
+size_t PosixNamedMutex::OwnedByThisThread() {
+    return t_owned.size();
 }
 
 } // namespace platform

@@ -9,6 +9,7 @@
 // then kept for the life of the process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,12 @@ public:
     static bool Release(Handle handle);
     // True when the handle was an open mutex handle (it is then closed).
     static bool Close(Handle handle);
+
+    // For the test programs, which check that a test leaves no handle open
+    // and no mutex owned: the handles of this process now open, and the
+    // mutexes that the calling thread owns.
+    static size_t OpenHandles();
+    static size_t OwnedByThisThread();
 };
 
 } // namespace platform

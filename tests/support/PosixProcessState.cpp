@@ -1,7 +1,7 @@
 // The posix process state that tests may change: the environment (LOCPATH
 // for a locale of the build tree), the main thread's processor affinity (the
-// affinity tests move it) and child processes (the tests that play another
-// program).
+// affinity tests move it), the backend's named-mutex handles and ownership,
+// and child processes (the tests that play another program).
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "ProcessState.h"
+#include "platform/posix/PosixNamedMutex.h"
 
 extern char** environ;
 
@@ -54,6 +55,10 @@ std::vector<pid_t> Children() {
 struct Start {
     std::vector<std::string> environment;
     cpu_set_t affinity;
+    // Named-mutex handles open and mutexes owned by the main thread; what a
+    // test left and cannot be undone here becomes the count for the next.
+    size_t mutexHandles = 0;
+    size_t mutexesOwned = 0;
 };
 
 Start& StartState() {
@@ -66,6 +71,8 @@ Start& StartState() {
 void RecordPlatformState() {
     StartState().environment = Environment();
     StartState().affinity = Affinity();
+    StartState().mutexHandles = platform::PosixNamedMutex::OpenHandles();
+    StartState().mutexesOwned = platform::PosixNamedMutex::OwnedByThisThread();
 }
 
 std::vector<std::string> PlatformStateLeftovers() {
@@ -76,6 +83,12 @@ std::vector<std::string> PlatformStateLeftovers() {
     cpu_set_t now = Affinity();
     if (!CPU_EQUAL(&now, &StartState().affinity)) {
         left.push_back("the main thread's processor affinity differs from the program's start");
+    }
+    if (platform::PosixNamedMutex::OpenHandles() > StartState().mutexHandles) {
+        left.push_back("a named-mutex handle is still open");
+    }
+    if (platform::PosixNamedMutex::OwnedByThisThread() > StartState().mutexesOwned) {
+        left.push_back("the main thread still owns a named mutex");
     }
     int status = 0;
     pid_t child = 0;
@@ -104,6 +117,8 @@ void RestorePlatformState() {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
+    StartState().mutexHandles = platform::PosixNamedMutex::OpenHandles();
+    StartState().mutexesOwned = platform::PosixNamedMutex::OwnedByThisThread();
 }
 
 } // namespace testing_support

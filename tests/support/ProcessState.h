@@ -24,9 +24,9 @@ void RestoreLibraryState();
 std::vector<std::string> LibraryStateLeftovers();
 
 // The state of the process that the platform keeps for the program (on
-// posix: the environment, the main thread's processor affinity, child
-// processes), which tests may change: each platform's support files define
-// these. RecordPlatformState notes the state at the start of the program;
+// posix: the environment, the main thread's processor affinity, named-mutex
+// handles and ownership, child processes), which tests may change: each platform's support files
+// define these. RecordPlatformState notes the state at the start of the program;
 // PlatformStateLeftovers tells what differs from it now (and reaps a child
 // that ended unwaited), RestorePlatformState puts back what it can.
 void RecordPlatformState();
