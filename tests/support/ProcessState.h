@@ -23,12 +23,13 @@ void RestoreLibraryState();
 // one text per item; empty when nothing does.
 std::vector<std::string> LibraryStateLeftovers();
 
-// The state of the process that the platform keeps for the program (on
-// posix: the environment, the main thread's processor affinity, named-mutex
-// handles and ownership, child processes), which tests may change: each platform's support files
-// define these. RecordPlatformState notes the state at the start of the program;
-// PlatformStateLeftovers tells what differs from it now (and reaps a child
-// that ended unwaited), RestorePlatformState puts back what it can.
+// The process state that the platform keeps for the program and that tests
+// may change (on posix: the environment, the main thread's processor
+// affinity, named-mutex handles and ownership, child processes); each
+// platform's support files define these. RecordPlatformState notes it at the
+// start of the program; PlatformStateLeftovers tells what differs now (and
+// reaps a child that ended unwaited); RestorePlatformState puts back what it
+// can.
 void RecordPlatformState();
 std::vector<std::string> PlatformStateLeftovers();
 void RestorePlatformState();
