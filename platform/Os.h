@@ -150,6 +150,11 @@ public:
     // thread had before. False, with nothing changed, when the mask is
     // refused: no processor, or one outside the process mask.
     virtual bool SetThreadAffinityMask(uint64_t mask, uint64_t& previous) = 0;
+    // Gives the calling thread back an affinity it had before (the `previous`
+    // of an earlier SetThreadAffinityMask) and keeps it, wherever the thread
+    // runs at that moment: nothing waits for the thread to move and nothing
+    // is put back. False when the system refuses the mask.
+    virtual bool RestoreThreadAffinity(uint64_t mask) = 0;
 
     virtual void Sleep(uint32_t milliseconds) = 0;
 
