@@ -110,8 +110,10 @@ public:
 class WmiLocator {
 public:
     virtual ~WmiLocator() = default;
-    // IWbemLocator::ConnectServer(ns, user, password, locale, flags 0,
-    // authority, context all null). Null when the call fails or gives no proxy.
+    // IWbemLocator::ConnectServer(ns, user, password, locale, authority and
+    // context all null), with WMI's time limit on the connection
+    // (WBEM_FLAG_CONNECT_USE_MAX_WAIT: the call returns within two minutes).
+    // Null when the call fails or gives no proxy.
     virtual std::unique_ptr<WmiServices> ConnectServer(const std::wstring& ns) = 0;
 };
 
