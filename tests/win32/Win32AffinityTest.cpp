@@ -92,6 +92,32 @@ TEST(Win32AffinityTest, AMaskOutsideTheSystemsProcessorsIsRefused) {
     EXPECT_EQ(now, original);
 }
 
+// The restore sets the mask and keeps it, also one that leaves out the
+// processor the thread runs on; a mask of processors the system lacks is
+// refused and changes nothing.
+TEST(Win32AffinityTest, TheRestoreKeepsTheMaskWhereverTheThreadRuns) {
+    const uint64_t original = ProcessMask();
+    ASSERT_NE(original, 0u);
+    const uint64_t before = ThreadAffinity(::GetCurrentThread());
+    const uint64_t highest = uint64_t{1} << (63 - std::countl_zero(original));
+    const uint64_t others = original & ~highest;
+    uint64_t previous = 0;
+    ASSERT_TRUE(RealOs().SetThreadAffinityMask(highest, previous));
+    if (others != 0) {
+        EXPECT_TRUE(RealOs().RestoreThreadAffinity(others));
+        EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), others);
+    }
+    const uint64_t system = SystemMask();
+    if (system != ~uint64_t{0}) {
+        const uint64_t kept = ThreadAffinity(::GetCurrentThread());
+        EXPECT_FALSE(RealOs().RestoreThreadAffinity(uint64_t{1} << std::countr_one(system)));
+        EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), kept);
+    }
+    EXPECT_TRUE(RealOs().RestoreThreadAffinity(previous));
+    EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), before);
+    EXPECT_EQ(ProcessMask(), original);
+}
+
 // The real backend, with a record of where the calling thread ran and what
 // the process mask was each time the walk asked a processor for its core
 // type (CPUID leaf 0 opens each visit).
@@ -103,6 +129,7 @@ public:
     };
     std::vector<Visit> visits;
     std::vector<uint64_t> masksSet;
+    std::vector<uint64_t> masksRestored;
 
     platform::CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) override {
         if (leaf == 0) {
@@ -126,6 +153,10 @@ public:
     bool SetThreadAffinityMask(uint64_t mask, uint64_t& previous) override {
         masksSet.push_back(mask);
         return RealOs().SetThreadAffinityMask(mask, previous);
+    }
+    bool RestoreThreadAffinity(uint64_t mask) override {
+        masksRestored.push_back(mask);
+        return RealOs().RestoreThreadAffinity(mask);
     }
     void Sleep(uint32_t ms) override { RealOs().Sleep(ms); }
     platform::ComInitResult CoInitialize() override { return RealOs().CoInitialize(); }
@@ -220,8 +251,8 @@ TEST(Win32AffinityTest, TheHybridWalkMovesOnlyTheCallingThreadAndGivesItsAffinit
         EXPECT_EQ(os.visits[i].processor, i) << "CPUID ran on the processor visited";
         EXPECT_EQ(os.visits[i].processMask, original) << "the process mask is never changed";
     }
-    ASSERT_FALSE(os.masksSet.empty());
-    EXPECT_EQ(os.masksSet.back(), highest);
+    EXPECT_EQ(os.masksSet.size(), threads) << "one move per processor";
+    EXPECT_EQ(os.masksRestored, std::vector<uint64_t>{highest}) << "then the one restore";
     EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), highest) << "the caller's own affinity";
     EXPECT_EQ(ThreadAffinity(other.Handle()), lowest) << "another thread keeps its affinity";
     EXPECT_EQ(ProcessMask(), original);
