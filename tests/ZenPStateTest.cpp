@@ -137,6 +137,7 @@ TEST_F(ZenPStateTest, CurrentMultiplierGivesCommandZeroThenReadsTheStatus) {
         {"FID 144 DFS 8", ZenLow(144, 8), Bits(36.005f), Bits(36.0f)},
         {"FID 140 DFS 10", ZenLow(140, 10), Bits(28.005f), Bits(28.0f)},
         {"FID 183 DFS 11, each step a float", ZenLow(183, 11), 0x42051C64, 0x42051746},
+        {"FID 13 DFS 51, the quotient a float", ZenLow(13, 51), 0x3F03CA31, 0x3F028283},
         {"bits above the DFS do not count", 0xFFFFC000 | ZenLow(144, 8), Bits(36.005f),
          Bits(36.0f)},
         {"DFS 0 gives no multiplier", ZenLow(144, 0), Bits(0.0f), Bits(0.0f)},
