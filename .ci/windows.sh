@@ -23,6 +23,28 @@ build_dir=${QUENMAR_WIN_BUILD_DIR:-build-win}
 jobs=${QUENMAR_JOBS:-$(nproc 2>/dev/null || echo 4)}
 if ((jobs > 6)); then jobs=6; fi
 
+# --- A fixed environment ---
+# The DLL and the test results must not depend on the caller's environment.
+# The locale decides how Wine turns Windows file names into Unix ones (only a
+# UTF-8 one can hold every name) and which code page and formats the Windows
+# programs get; the time zone is the programs' local time; GTEST_* variables
+# would pick, repeat or shuffle tests; WINE* variables another prefix,
+# architecture or server; compiler flags in the environment would change the
+# DLL. HOME, the display and the terminal are set for the Wine steps below.
+unset_matching() { # unsets every environment variable whose whole name matches the regex
+    local name
+    while read -r name; do
+        unset "$name"
+    done < <(compgen -e | grep -E "^($1)\$" || true)
+}
+unset_matching 'LC_[A-Z_]+|GTEST_[A-Z_]+|WINE[A-Z_]*'
+unset LANGUAGE CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+if ! locale -a 2>/dev/null | grep -qix 'c\.utf-\?8'; then
+    echo "the C.UTF-8 locale is missing (it comes with Debian's libc-bin)" >&2
+    exit 1
+fi
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC
+
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
 
@@ -97,21 +119,28 @@ if [[ $mode == build ]]; then
 fi
 
 # --- Tests under Wine ---
-# A fresh prefix per run, no display, no debugger (a crash must not exit 0),
-# no Mono or Gecko installers, a persistent server started before the prefix
-# is built, a time limit on every Wine command, and the server stopped and the
-# prefix removed however the run ends. Wine's output goes to files only: its
-# background processes would otherwise hold a pipe open.
-WINEPREFIX=$(mktemp -d)
-export WINEPREFIX
+# A fresh prefix per run, with a home of its own (Wine links the user's
+# folders into the prefix and writes menu entries and caches under HOME and
+# the XDG directories), no display, no terminal (every Wine command reads
+# /dev/null and writes to files), no debugger (a crash must not exit 0), no
+# Mono or Gecko installers, no menu builder, a persistent server started
+# before the prefix is built, a time limit on every Wine command, and the
+# server stopped and the prefix removed however the run ends. Wine's output
+# goes to files only: its background processes would otherwise hold a pipe
+# open.
+run_dir=$(mktemp -d)
+export WINEPREFIX=$run_dir/prefix HOME=$run_dir/home
+mkdir -p "$WINEPREFIX" "$HOME"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-log_dir=$(mktemp -d)
+export WINEDLLOVERRIDES="winedbg.exe,winemenubuilder.exe=d;mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY TERM
+unset_matching 'XDG_[A-Z_]+'
+log_dir=$run_dir/logs
+mkdir -p "$log_dir"
 cleanup() {
     timeout 60 wineserver -k >/dev/null 2>&1 </dev/null || true
     timeout 60 wineserver -w >/dev/null 2>&1 </dev/null || true
-    rm -rf "$WINEPREFIX" "$log_dir"
+    rm -rf "$run_dir"
 }
 trap cleanup EXIT
 
