@@ -3,7 +3,8 @@
 # MinGW-w64, checks the DLL's export table and runs the tests under Wine.
 #
 #   bash .ci/windows.sh          build, then run every Windows test under Wine
-#   bash .ci/windows.sh build    build only: build-win/bin/quenmar.dll, build-win/quenmar.lib
+#   bash .ci/windows.sh build    build only: build-win/bin/quenmar.dll (its debug
+#                                information in quenmar.dll.debug), build-win/quenmar.lib
 #
 # Installs what it needs from Debian's packages (without recommends) when it
 # is missing. QUENMAR_WIN_BUILD_DIR overrides the build directory, QUENMAR_JOBS
@@ -102,18 +103,23 @@ if [[ ! -f $tinyxml2_dir/tinyxml2.cpp ]]; then
 fi
 
 # --- Build ---
+# RelWithDebInfo: optimised (-O2 -DNDEBUG), with -g for the debug file that
+# the build splits off the DLL.
 echo "== MinGW-w64 build of quenmar.dll and the test programs"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
     -DQUENMAR_TINYXML2_SOURCE_DIR="$tinyxml2_dir" >/dev/null
 cmake --build "$build_dir" -j"$jobs"
 
-# The export table is checked in every mode (ctest would need Wine to list the
-# test programs).
+# The export table and the split-off debug information are checked in every
+# mode (ctest would need Wine to list the test programs).
 readobj=$(command -v llvm-readobj || ls /usr/bin/llvm-readobj-* 2>/dev/null | head -n 1)
 cmake -DLIBRARY="$build_dir/bin/quenmar.dll" -DREADOBJ="$readobj" \
     -P tests/CheckDllExports.cmake
-echo "== built $build_dir/bin/quenmar.dll and $build_dir/quenmar.lib"
+cmake -DLIBRARY="$build_dir/bin/quenmar.dll" -DREADOBJ="$readobj" \
+    -P tests/win32/CheckSplitDebug.cmake
+echo "== built $build_dir/bin/quenmar.dll (debug information in quenmar.dll.debug)" \
+    "and $build_dir/quenmar.lib"
 if [[ $mode == build ]]; then
     exit 0
 fi
