@@ -185,4 +185,31 @@ if [[ ! $summary =~ ^100%\ tests\ passed,\ 0\ tests\ failed\ out\ of\ ([0-9]+) ]
     echo "Windows tests: no passing summary from ctest (${summary:-none})" >&2
     exit 1
 fi
+
+# Each test program also runs whole, once, in a single process: its tests
+# leave the process as they found it, so they pass together and in any
+# order. One program at a time, after ctest: the host programs use the
+# library's own mailbox mutex name.
+echo "== each Windows test program run whole"
+failed=()
+for program in "$build_dir"/bin/*_tests.exe; do
+    name=$(basename "$program" .exe)
+    set +e
+    bash cmake/wine-run.sh timeout wine "$program" >"$log_dir/$name.raw" 2>&1 </dev/null
+    rc=$?
+    set -e
+    tr -d '\r' <"$log_dir/$name.raw" >"$log_dir/$name.log"
+    result=$(grep -E '^\[  PASSED  \] [0-9]+ tests?\.' "$log_dir/$name.log" | tail -n 1 || true)
+    if [[ $rc -ne 0 || -z $result ]]; then
+        cat "$log_dir/$name.log"
+        echo "$name failed when run whole (exit code $rc)" >&2
+        failed+=("$name")
+    else
+        echo "$name: ${result#\[  PASSED  \] }"
+    fi
+done
+if ((${#failed[@]})); then
+    echo "Windows test programs that failed when run whole: ${failed[*]}" >&2
+    exit 1
+fi
 echo "== Windows tests passed under Wine"
