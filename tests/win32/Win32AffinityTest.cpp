@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "intel/AlderLakeCPU.h"
+#include "intel/HybridTopology.h"
 #include "platform/Os.h"
 #include "support/SimMachine.h"
 
@@ -45,7 +46,31 @@ uint64_t ProcessMask() {
     return mask;
 }
 
+// Gives the calling thread back the affinity that it had when the guard was
+// made, however the test ends, so that no later test runs pinned.
+class KeepThreadAffinity {
+public:
+    KeepThreadAffinity() : m_mask(ThreadAffinity(::GetCurrentThread())) {}
+    ~KeepThreadAffinity() {
+        ::SetThreadAffinityMask(::GetCurrentThread(), static_cast<DWORD_PTR>(m_mask));
+    }
+    KeepThreadAffinity(const KeepThreadAffinity&) = delete;
+    KeepThreadAffinity& operator=(const KeepThreadAffinity&) = delete;
+
+private:
+    uint64_t m_mask;
+};
+
+// The counts and the core-type map of the first detection are kept for the
+// life of the process, and the walk runs only while none is kept: the walk
+// test starts without them and leaves none behind.
+void ForgetAlderLakeDetection() {
+    intel::g_alderLakeHybridCounts = {};
+    intel::g_alderLakeHybridMap = {};
+}
+
 TEST(Win32AffinityTest, EachSingleProcessorMaskMovesTheThreadThere) {
+    const KeepThreadAffinity keep;
     const uint64_t original = ProcessMask();
     ASSERT_NE(original, 0u);
     const uint64_t before = ThreadAffinity(::GetCurrentThread());
@@ -79,6 +104,7 @@ TEST(Win32AffinityTest, AMaskOutsideTheSystemsProcessorsIsRefused) {
     if (system == ~uint64_t{0}) {
         GTEST_SKIP() << "all 64 processors exist";
     }
+    const KeepThreadAffinity keep;
     uint64_t original = 0;
     ASSERT_TRUE(RealOs().GetProcessAffinityMask(original));
     const uint64_t before = ThreadAffinity(::GetCurrentThread());
@@ -223,9 +249,9 @@ TEST(Win32AffinityTest, TheHybridWalkMovesOnlyTheCallingThreadAndGivesItsAffinit
     const uint64_t highest = uint64_t{1} << (63 - std::countl_zero(original));
     const uint64_t lowest = original & (~original + 1);
     HostThread other(lowest);
-    const DWORD_PTR callerBefore =
-        ::SetThreadAffinityMask(::GetCurrentThread(), static_cast<DWORD_PTR>(highest));
-    ASSERT_NE(callerBefore, 0u);
+    const KeepThreadAffinity keep;
+    ASSERT_NE(::SetThreadAffinityMask(::GetCurrentThread(), static_cast<DWORD_PTR>(highest)), 0u);
+    ForgetAlderLakeDetection();
 
     sim::SimMachine machine;
     machine.SetPci(0, 0, 0, 0, 0xA7008086); // a device id of the Alder Lake table
@@ -243,6 +269,7 @@ TEST(Win32AffinityTest, TheHybridWalkMovesOnlyTheCallingThreadAndGivesItsAffinit
         std::copy(std::begin(cpu.m_performanceCoreMap), std::end(cpu.m_performanceCoreMap), map);
     }
     platform::SetOs(nullptr);
+    ForgetAlderLakeDetection();
 
     ASSERT_EQ(os.visits.size(), threads);
     for (uint32_t i = 0; i < threads; ++i) {
@@ -256,7 +283,6 @@ TEST(Win32AffinityTest, TheHybridWalkMovesOnlyTheCallingThreadAndGivesItsAffinit
     EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), highest) << "the caller's own affinity";
     EXPECT_EQ(ThreadAffinity(other.Handle()), lowest) << "another thread keeps its affinity";
     EXPECT_EQ(ProcessMask(), original);
-    ::SetThreadAffinityMask(::GetCurrentThread(), callerBefore);
 
     EXPECT_EQ(counts[0], 8u);
     EXPECT_EQ(counts[1], 16u);
