@@ -186,16 +186,17 @@ if [[ ! $summary =~ ^100%\ tests\ passed,\ 0\ tests\ failed\ out\ of\ ([0-9]+) ]
     exit 1
 fi
 
-# Each test program also runs whole, once, in a single process: its tests
-# leave the process as they found it, so they pass together and in any
-# order. One program at a time, after ctest: the host programs use the
-# library's own mailbox mutex name.
-echo "== each Windows test program run whole"
+# Each test program also runs whole in a single process, three times over in
+# a shuffled order: its tests leave the process as they found it, so they
+# pass together and in any order. One program at a time, after ctest: the
+# host programs use the library's own mailbox mutex name.
+echo "== each Windows test program run whole, shuffled, three times"
 failed=()
 for program in "$build_dir"/bin/*_tests.exe; do
     name=$(basename "$program" .exe)
     set +e
-    bash cmake/wine-run.sh timeout wine "$program" >"$log_dir/$name.raw" 2>&1 </dev/null
+    bash cmake/wine-run.sh timeout wine "$program" --gtest_shuffle --gtest_repeat=3 \
+        >"$log_dir/$name.raw" 2>&1 </dev/null
     rc=$?
     set -e
     tr -d '\r' <"$log_dir/$name.raw" >"$log_dir/$name.log"
