@@ -174,10 +174,6 @@ u32 FirstNonBoostPState(u32 boostStates) {
     return boostStates > 1 ? 2 : 1;
 }
 
-void WritePStateCommand(CPU& cpu, u32 pstate) {
-    cpu.m_hwTable->WriteMsr(MSR_PSTATE_CONTROL, pstate, 0);
-}
-
 u8 ReadFam15hMaxRatioByte(CPU& cpu) {
     return ReadFirmwareByteOr(cpu.m_hwTable, FW_MAX_RATIO_CODE, FW_MAX_RATIO_CODE_FALLBACK);
 }

@@ -1,20 +1,20 @@
 // Family 10h and 15h P-states: the register layout, the conversions between
-// FID/DID and multipliers, the board firmware's ratio and VID codes, the
-// boost-state count and the P-state command. Every body that reads or writes
-// these fields (AM3PlusCPU, FM2APU, and AM4APU on Bristol Ridge) goes through
-// the functions below, so each conversion and encoding exists once.
+// FID/DID and multipliers, the board firmware's ratio and VID codes and the
+// boost-state count. Every body that reads or writes these fields (AM3PlusCPU,
+// FM2APU, and AM4APU on Bristol Ridge) goes through the functions below, so
+// each conversion and encoding exists once. The P-state control register and
+// its command come with the base class's AMD services.
 #pragma once
 
 #include <cstddef>
 
+#include "cpu/AmdRegisters.h"
 #include "cpu/CPU.h"
 
 namespace amd {
 
 // --- Registers ---
 
-// P-state control: a write with low half n and high half 0 requests P-state n.
-constexpr u32 MSR_PSTATE_CONTROL = 0xC0010062;
 // Definition of P-state n (n = 0 to 7) is MSR_PSTATE_DEF_0 + n.
 constexpr u32 MSR_PSTATE_DEF_0 = 0xC0010064;
 // COFVID status: current FID/DID in the low half, the maximum-frequency field
@@ -110,8 +110,6 @@ u32 BoostStateCount(u32 boostControl);
 // The first P-state that is not a boost state: 2 with more than one boost
 // state, else 1.
 u32 FirstNonBoostPState(u32 boostStates);
-// P-state command n: MSR 0xC0010062 with low half n and high half 0.
-void WritePStateCommand(CPU& cpu, u32 pstate);
 // Firmware byte 0xAA, or byte 0xA5 when 0xAA reads 0 (used unchanged).
 u8 ReadFam15hMaxRatioByte(CPU& cpu);
 // A firmware VID byte; when it reads 0xFF, its fallback byte is read at once

@@ -27,9 +27,11 @@ constexpr float VID_CAP_FIRST_RATIO = 35.0f;
 constexpr int VID_CAP_AT_FIRST = 60;
 constexpr int VID_CAP_STEP = 6;
 
-// A value that truncates into 0..limit-1. NaN and infinities fail.
-bool TruncatesBelow(double value, double limit) {
-    return value >= 0.0 && value < limit;
+// A value that truncates to a code in 1..limit-1. A code of 0 is a reserved
+// value of every field written here (FID, family 1Ah word), not a slow clock,
+// so it fails like a code beyond the field; NaN and infinities fail too.
+bool TruncatesToCode(double value, double limit) {
+    return value >= 1.0 && value < limit;
 }
 
 } // namespace
@@ -129,7 +131,7 @@ bool ZenDivisorSearch(float ratio, ZenCodes* codes) {
         // The trial FID truncates to 120 or more exactly when it is >= 120.
         if (trial >= SEARCH_TRIAL_FID) {
             const float fid = (tenths + 5.0f) / 10.0f;
-            if (!TruncatesBelow(fid, FID_LIMIT)) {
+            if (!TruncatesToCode(fid, FID_LIMIT)) {
                 return false;
             }
             codes->fid = static_cast<u32>(fid);
@@ -143,7 +145,7 @@ bool ZenDivisorSearch(float ratio, ZenCodes* codes) {
 bool ZenRavenCodes(float ratio, ZenCodes* codes) {
     float fid = ratio * 8.0f;
     fid = fid * 0.5f;
-    if (!TruncatesBelow(fid, FID_LIMIT)) {
+    if (!TruncatesToCode(fid, FID_LIMIT)) {
         return false;
     }
     codes->fid = static_cast<u32>(fid);
@@ -154,7 +156,7 @@ bool ZenRavenCodes(float ratio, ZenCodes* codes) {
 bool ZenMergeFid(float ratio, u32* fid) {
     const float hundredths = ratio * 100.0f;
     const double quotient = static_cast<double>(hundredths) / 25.0;
-    if (!TruncatesBelow(quotient, FID_LIMIT)) {
+    if (!TruncatesToCode(quotient, FID_LIMIT)) {
         return false;
     }
     *fid = static_cast<u32>(quotient);
@@ -163,7 +165,7 @@ bool ZenMergeFid(float ratio, u32* fid) {
 
 bool Family1AhWord(float ratio, u32* word) {
     const float hundredths = ratio * 100.0f;
-    if (!TruncatesBelow(hundredths, SMN_WORD_LIMIT)) {
+    if (!TruncatesToCode(hundredths, SMN_WORD_LIMIT)) {
         return false;
     }
     *word = static_cast<u32>(hundredths);

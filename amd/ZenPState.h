@@ -77,10 +77,12 @@ float RoundToHundredths(float ratio);
 //
 // Each encoding refuses (returns false, *codes left alone) a ratio whose
 // codes would not fit their fields: a NaN, infinite, negative or zero
-// multiplier where no code stands for it, a FID above 255, a DFS above 62.
+// multiplier where no code stands for it, a FID above 255, a DFS above 62,
+// and a code that comes out 0 (a FID of 0 or a family 1Ah word of 0, which
+// the register reserves), such as ratio * 4 below 1 by the Raven rule.
 
 struct ZenCodes {
-    u32 fid = 0; // 0..255
+    u32 fid = 0; // 1..255
     u32 dfs = 0; // 8..62, even
 };
 
@@ -92,8 +94,8 @@ bool ZenDivisorSearch(float ratio, ZenCodes* codes);
 bool ZenRavenCodes(float ratio, ZenCodes* codes);
 // Merge path FID: trunc((r * 100 in single precision) / 25 in double).
 bool ZenMergeFid(float ratio, u32* fid);
-// Family 1Ah SMN word: trunc(r * 100) in single precision; it must fit the
-// 22 bits that the SMN P-state word replaces.
+// Family 1Ah SMN word: trunc(r * 100) in single precision; it must be
+// non-zero and fit the 22 bits that the SMN P-state word replaces.
 bool Family1AhWord(float ratio, u32* word);
 
 // The VID code for a ratio: 0 above 45.0; for a whole part 35..45 the

@@ -2,9 +2,10 @@
 // Each body serves the classes named beside it; their overrides delegate here.
 //
 // A ratio of exactly -1.0 is no change: the body touches nothing. A ratio
-// whose codes do not fit their fields (NaN, infinite, negative, a FID above
-// 255, a DFS above 62) is refused the same way. A body that picks its path by
-// code name takes the class's code-name rule.
+// whose codes do not fit their fields (NaN, infinite, negative, a FID of 0
+// or above 255, a DFS above 62, a family 1Ah word of 0) is refused the same
+// way. A body that picks its path by code name takes the class's code-name
+// rule.
 #pragma once
 
 #include "amd/ZenPState.h"

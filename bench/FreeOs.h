@@ -40,6 +40,7 @@ public:
         previous = m_mask;
         return true;
     }
+    bool RestoreThreadAffinity(uint64_t) override { return true; }
     void Sleep(uint32_t) override {}
     platform::ComInitResult CoInitialize() override { return platform::ComInitResult::Ok; }
     void CoUninitialize() override {}

@@ -59,6 +59,21 @@ function(quenmar_add_win32_library)
     target_link_options(quenmar PRIVATE -static -static-libgcc -static-libstdc++)
     set_target_properties(quenmar PROPERTIES
         PREFIX "" IMPORT_PREFIX "" IMPORT_SUFFIX ".lib")
+
+    # The DLL ships without its debug information: it goes into
+    # quenmar.dll.debug beside it, which the DLL names (with a checksum) in
+    # its .gnu_debuglink section, so that a debugger finds it. The stripped
+    # DLL is the one that the test programs load and link against.
+    # CMake finds the cross objcopy beside the compiler.
+    if(NOT CMAKE_OBJCOPY)
+        message(FATAL_ERROR "No objcopy for the MinGW-w64 compiler (binutils-mingw-w64-x86-64)")
+    endif()
+    add_custom_command(TARGET quenmar POST_BUILD
+        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug quenmar.dll quenmar.dll.debug
+        COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=quenmar.dll.debug quenmar.dll
+        WORKING_DIRECTORY $<TARGET_FILE_DIR:quenmar>
+        BYPRODUCTS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quenmar.dll.debug
+        VERBATIM)
 endfunction()
 
 # --- GoogleTest ---

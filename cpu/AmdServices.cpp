@@ -5,7 +5,7 @@
 // unanswered gives 0.
 #include <cmath>
 
-#include "amd/Fam15hPState.h"
+#include "cpu/AmdRegisters.h"
 #include "cpu/CPU.h"
 
 namespace {
@@ -24,6 +24,10 @@ u32 ReadPhysicalWord(const HwAccessTable* table, u32 address) {
 }
 
 } // namespace
+
+void amd::WritePStateCommand(CPU& cpu, u32 pstate) {
+    cpu.m_hwTable->WriteMsr(MSR_PSTATE_CONTROL, pstate, 0);
+}
 
 void CPU::ChangPSate() {
     // The request for P-state 0.

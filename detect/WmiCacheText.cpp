@@ -12,7 +12,8 @@ constexpr wchar_t CACHE_CLASS[] = L"Win32_CacheMemory";
 constexpr wchar_t UNKNOWN_TEXT[] = L"Unknown!";
 
 // Connection attempts to root\cimv2, each after a wait of 100 ms: WMI that
-// has not answered within about a second is taken as absent.
+// refuses all of them is taken as absent. Each attempt returns within WMI's
+// own limit on a connection (see the OS layer's ConnectServer).
 constexpr int WMI_CONNECT_ATTEMPTS = 10;
 constexpr uint32_t WMI_CONNECT_WAIT_MS = 100;
 

@@ -55,7 +55,15 @@ void IntelRegisters(sim::SimMachine& m) {
     m.SetMsr(0x198, 0x00002C00, 0);
     m.SetMsr(0x19C, 0x88370000, 0);
     m.SetMsr(0x1A2, 0x00640000, 0);
+    // Turbo ratios 44, 44, 43, 43, 43, 42, 42, 42 for 1 to 8 active cores,
+    // in groups of one core each: a model that reads the ratios per core and
+    // one that expands the groups build the same table.
     m.SetMsr(0x1AD, 0x2B2B2C2C, 0x2A2A2A2B);
+    m.SetMsr(0x1AE, 0x04030201, 0x08070605);
+    // The maximum ratio, 44: the board firmware's byte, and the processor's
+    // answer to the mailbox's maximum-ratio query for the models that ask it.
+    m.SetCmos(0xC6, 0x2C);
+    m.SetMailboxReply(0x02, 0, 0x2C);
     m.SetMsr(0x620, 0x00000B2E, 0);
     m.SetMsr(0x621, 0x00000024, 0);
 }
@@ -65,6 +73,8 @@ void X299Board(sim::SimMachine& m) {
     m.SetPci(0, 0x1F, 0, 0, 0xA2D28086); // LPC bridge of the X299 chipset
     IntelRegisters(m);
     m.SetMsr(0x35, (10u << 16) | 20u, 0);
+    // Ten cores in groups of two: 44 up to four active cores, 43 up to ten.
+    m.SetMsr(0x1AE, 0x08060402, 0x0A0A0A0A);
 }
 
 void Z690Board(sim::SimMachine& m) {
@@ -75,6 +85,9 @@ void Z690Board(sim::SimMachine& m) {
     m.SetFirmwareReply(0x80000301, 0x80000300, 1); // a refresh part
 }
 
+// The turbo line reads the Intel turbo-ratio register and the board's
+// maximum-ratio bytes 0xE0 and 0xC6: an AMD processor has no such register and
+// this board's firmware sets neither byte, so the line shows zeros.
 void Am4Board(sim::SimMachine& m) {
     m.SetPci(0, 0, 0, 0, 0x14801022);    // host bridge: vendor 0x1022
     m.SetPci(0, 0x14, 3, 0, 0x790E1022); // the FCH's LPC bridge

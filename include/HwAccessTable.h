@@ -4,7 +4,22 @@
  * library keeps the pointer (not a copy) and calls the entries until
  * CPURelease has returned. Entry n lives at byte n * 8. Entries 0 to 4, 6 and
  * 10 are reserved and never called. No result of an entry is read: a failed
- * access leaves the destination as the library initialised it (zero). */
+ * access leaves the destination as the library initialised it (zero).
+ *
+ * What the library asks of every entry:
+ * - It returns to its caller. It may not end by a C++ exception, a structured
+ *   (SEH) exception or a longjmp: while an entry runs, the library holds its
+ *   process-wide request lock (an entry is called only from inside
+ *   CPUInitialization, a request or CPURelease), and inside an
+ *   overclocking-mailbox sequence also the named mutex
+ *   "Global\Access_Intel_OC_Mailbox" when it exists. An entry that does not
+ *   return leaves both held: every later call into the library, from any
+ *   thread, then waits for ever, and other programs that use that mutex
+ *   find it held.
+ * - It does not call the library. Such a call comes from the thread that
+ *   holds the request lock; it is turned away and does nothing
+ *   (CPUInitialization returns 0) and leaves the caller's results as they
+ *   were. */
 #ifndef QUENMAR_HW_ACCESS_TABLE_H
 #define QUENMAR_HW_ACCESS_TABLE_H
 

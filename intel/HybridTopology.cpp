@@ -75,9 +75,10 @@ WalkResult WalkLogicalProcessors(CPU& cpu, u32 threads) {
             cpu.m_performanceCoreMap[i] = 1;
         }
     }
+    // The thread keeps its own affinity from here on, also when it still
+    // runs on the last processor visited: nothing waits for it to move back.
     if (moved) {
-        uint64_t walkedTo = 0;
-        os.SetThreadAffinityMask(threadAffinity, walkedTo);
+        os.RestoreThreadAffinity(threadAffinity);
     }
     return result;
 }

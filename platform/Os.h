@@ -110,8 +110,10 @@ public:
 class WmiLocator {
 public:
     virtual ~WmiLocator() = default;
-    // IWbemLocator::ConnectServer(ns, user, password, locale, flags 0,
-    // authority, context all null). Null when the call fails or gives no proxy.
+    // IWbemLocator::ConnectServer(ns, user, password, locale, authority and
+    // context all null), with WMI's time limit on the connection
+    // (WBEM_FLAG_CONNECT_USE_MAX_WAIT: the call returns within two minutes).
+    // Null when the call fails or gives no proxy.
     virtual std::unique_ptr<WmiServices> ConnectServer(const std::wstring& ns) = 0;
 };
 
@@ -150,6 +152,11 @@ public:
     // thread had before. False, with nothing changed, when the mask is
     // refused: no processor, or one outside the process mask.
     virtual bool SetThreadAffinityMask(uint64_t mask, uint64_t& previous) = 0;
+    // Gives the calling thread back an affinity it had before (the `previous`
+    // of an earlier SetThreadAffinityMask) and keeps it, wherever the thread
+    // runs at that moment: nothing waits for the thread to move and nothing
+    // is put back. False when the system refuses the mask.
+    virtual bool RestoreThreadAffinity(uint64_t mask) = 0;
 
     virtual void Sleep(uint32_t milliseconds) = 0;
 

@@ -222,4 +222,97 @@ TEST_F(AmdPStateExamplesTest, ZenPB0KeepsTheNeutralBody) {
     }
 }
 
+// A FID of 0 (or a family 1Ah word of 0) is a reserved register value, not a
+// slow clock: every Zen setter refuses a ratio whose code comes out 0 and
+// touches nothing, on each of its paths; the smallest ratio with a code of 1
+// still writes. The divisor search never gives a FID below 120, so only 0
+// reaches code 0 there.
+TEST_F(AmdPStateExamplesTest, ZenSettersRefuseACodeOfZero) {
+    using Setter = void (*)(float);
+    const Setter multiplier = [](float r) { SetCPUMutilper(r, 0, 0); };
+    const Setter multiplierAlt = [](float r) { SetCPUMutilper(r, 1, 0); };
+    const Setter pb1 = [](float r) { SetPB1Ratio(r); };
+    const Setter pb2 = [](float r) { SetPB2Ratio(r); };
+    constexpr u32 kSmn = 0; // the written word lands in the SMN P-state words
+    constexpr u32 kHigh = 0x12345678;
+    // FID = ratio * 4 and the merge FID = ratio * 100 / 25 reach 1 at 0.25;
+    // the family 1Ah word = ratio * 100 reaches 1 at 0.01.
+    const std::vector<float> search = {0.0f, -0.0f};
+    const std::vector<float> quarter = {0.0f, -0.0f, 0.2f, 0.2499f};
+    const std::vector<float> hundredth = {0.0f, -0.0f, 0.005f, 0.0099f};
+    const struct {
+        const char* path;
+        Model model;
+        u32 signature;
+        Setter set;
+        const std::vector<float>& refused;
+        float smallest; // 0: no row for the smallest code
+        u32 where;      // the MSR written, or kSmn
+        u32 written;    // its low half, or the SMN P-state word
+    } rows[] = {
+        {"AM4 search, register", Model::AM4, kPinnacle, multiplier, search, 0, 0, 0},
+        {"AM4 search, SMN", Model::AM4, kPinnacle, multiplierAlt, search, 0, 0, 0},
+        {"AM4 search, P-state 1", Model::AM4, kPinnacle, pb1, search, 0, 0, 0},
+        {"AM4 search, P-state 2", Model::AM4, kPinnacle, pb2, search, 0, 0, 0},
+        {"Raven, register", Model::AM4, kRaven, multiplier, quarter, 0.25f, kP0, 0x801},
+        // VID code 0x50 from the firmware byte: 0x801 + (0x50 << 14).
+        {"Raven, SMN", Model::AM4, kRaven, multiplierAlt, quarter, 0.25f, kSmn, 0xFFD40801},
+        {"Raven, P-state 1", Model::AM4, kRaven, pb1, quarter, 0.25f, kP1, 0x801},
+        {"Raven, P-state 2", Model::AM4, kRaven, pb2, quarter, 0.25f, kP2, 0x801},
+        {"AM5 search, register", Model::AM5, kRaphael, multiplier, search, 0, 0, 0},
+        {"AM5 search, SMN", Model::AM5, kRaphael, multiplierAlt, search, 0, 0, 0},
+        {"AM5 search, P-state 1", Model::AM5, kRaphael, pb1, search, 0, 0, 0},
+        {"AM5 search, P-state 2", Model::AM5, kRaphael, pb2, search, 0, 0, 0},
+        {"family 1Ah word", Model::AM5, kGranite, multiplier, hundredth, 0.01f, kSmn, 0xFFC00001},
+        {"family 1Ah word, altPath", Model::AM5, kGranite, multiplierAlt, hundredth, 0.01f, kSmn,
+         0xFFC00001},
+        {"Granite search, P-state 1", Model::AM5, kGranite, pb1, search, 0, 0, 0},
+        {"SP3r2 ratio * 4, register", Model::SP3r2, kPinnacle, multiplier, quarter, 0.25f, kP0,
+         0x801},
+        {"SP3r2 ratio * 4, SMN", Model::SP3r2, kPinnacle, multiplierAlt, quarter, 0.25f, kSmn,
+         0xFFD40801},
+        {"SP3r2 merge, P-state 1", Model::SP3r2, kPinnacle, pb1, quarter, 0.25f, kP1, 0xFFFFC801},
+        {"SP3r2 merge, P-state 2", Model::SP3r2, kPinnacle, pb2, quarter, 0.25f, kP2, 0xFFFFC801},
+        {"SP3r3 merge, P-state 0", Model::SP3r3, kPinnacle, multiplier, quarter, 0.25f, kP0,
+         0xFFFFC801},
+        {"SP3r3 merge, altPath unused", Model::SP3r3, kPinnacle, multiplierAlt, quarter, 0.25f, kP0,
+         0xFFFFC801},
+        {"SP3r3 merge, P-state 1", Model::SP3r3, kPinnacle, pb1, quarter, 0.25f, kP1, 0xFFFFC801},
+        {"SP3r3 merge, P-state 2", Model::SP3r3, kPinnacle, pb2, quarter, 0.25f, kP2, 0xFFFFC801},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        for (u32 msr : {kP0, kP1, kP2}) {
+            machine.SetMsr(msr, 0xFFFFFFFFu, kHigh);
+        }
+        for (u32 word : {0x5A820u, 0x5A828u, 0x5A830u}) {
+            machine.SetSmn(0, word, 0xFFFFFFFFu);
+            machine.SetSmn(0, word + 4, 0);
+        }
+        machine.SetCmos(0xCA, 0x50);
+        Build(row.model, row.signature);
+        for (float ratio : row.refused) {
+            SCOPED_TRACE(ratio);
+            row.set(ratio);
+            EXPECT_TRUE(Seen().empty()) << machine.Dump();
+            EXPECT_TRUE(Sleeps().empty());
+        }
+        if (row.smallest != 0.0f) {
+            row.set(row.smallest);
+            if (row.where == kSmn) {
+                for (u32 word : {0x5A820u, 0x5A828u, 0x5A830u}) {
+                    EXPECT_EQ(machine.Smn(0, word), row.written) << std::hex << word;
+                    EXPECT_EQ(machine.Smn(0, word + 4), 0x80000000u);
+                }
+                EXPECT_TRUE(Sleeps().empty());
+            } else {
+                EXPECT_EQ(machine.AccessesOf(Op::WriteMsr).front(),
+                          MsrWrite(row.where, row.written, kHigh));
+                EXPECT_EQ(Sleeps(), std::vector<std::string>{"Sleep(100)"});
+            }
+        }
+        CPURelease();
+    }
+}
+
 } // namespace

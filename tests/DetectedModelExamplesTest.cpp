@@ -29,14 +29,6 @@ Accesses SmnRead(u32 address, u32 value) {
     return {sim::PciWrite(0, 0, 0, 0xB8, address), sim::PciRead(0, 0, 0, 0xBC, value)};
 }
 
-Accesses Join(const std::vector<Accesses>& parts) {
-    Accesses all;
-    for (const Accesses& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
 struct Machine {
     u32 hostBridge = kAmdHostBridge;
     u32 lpc = 0;
@@ -122,9 +114,9 @@ TEST_F(DetectedModelExamplesTest, Fm2GraphicsClockRoundsToWholeMegahertz) {
         GetAPUFrequency(&mhz);
         EXPECT_EQ(mhz, r.mhz);
         // The FID, then the reference clock, then the divisor.
-        EXPECT_EQ(machine.Accesses(), Join({SmnRead(0xC0500000, 16u << 1),
-                                            {sim::PhysReadDword(kFchClock, 0)},
-                                            SmnRead(0xC010706C, r.divisor)}));
+        EXPECT_EQ(machine.Accesses(), sim::Concat({SmnRead(0xC0500000, 16u << 1),
+                                                   {sim::PhysReadDword(kFchClock, 0)},
+                                                   SmnRead(0xC010706C, r.divisor)}));
         CPURelease();
     }
 }

@@ -3,6 +3,7 @@
 // process-wide caches.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "intel/AlderLakeCPU.h"
@@ -136,7 +137,36 @@ TEST_F(HybridTopologyTest, TheThreadGetsBackItsOwnAffinity) {
     EXPECT_EQ(os.AffinitySets().back(), 0x30u);
     EXPECT_EQ(os.Affinity(), 0x30u);
     EXPECT_EQ(os.ProcessAffinity(), 0xFFFFFFFFu);
-    EXPECT_EQ(os.CallsStartingWith("SetThreadAffinityMask").size(), 33u);
+    EXPECT_EQ(os.CallsStartingWith("SetThreadAffinityMask").size(), 32u);
+    EXPECT_EQ(os.CallsStartingWith("RestoreThreadAffinity"),
+              std::vector<std::string>{"RestoreThreadAffinity(48)"});
+}
+
+// A move that is not confirmed (the thread is not seen on a processor of the
+// mask in time) is undone and fails. The restore at the end of the walk is
+// no such move: the thread, still on processor 31, keeps its own affinity
+// from then on, never the single processor of the last step.
+TEST_F(HybridTopologyTest, TheRestoreHoldsWhereAMoveWouldNotBeConfirmed) {
+    intel::g_alderLakeHybridCounts = {};
+    intel::g_alderLakeHybridMap = {};
+    SetProcessor(0xA700, 24, 32, 16);
+    os.SetAffinity(0xFFFFFFFF);
+    os.SetThreadAffinity(0x30);
+    os.FailAffinitySetAt(32); // any move after the walk's 32 would not be confirmed
+    AlderLakeCPU cpu(machine.Table());
+    EXPECT_EQ(Counts(cpu), (std::vector<u32>{8, 16, 8, 16, 16, 16}));
+    ASSERT_EQ(os.AffinitySets().size(), 33u);
+    EXPECT_EQ(os.AffinitySets()[31], uint64_t{1} << 31);
+    std::vector<std::string> affinityCalls;
+    for (const std::string& call : os.Calls()) {
+        if (call.find("Affinity") != std::string::npos) {
+            affinityCalls.push_back(call);
+        }
+    }
+    ASSERT_FALSE(affinityCalls.empty());
+    EXPECT_EQ(affinityCalls.back(), "RestoreThreadAffinity(48)");
+    EXPECT_EQ(os.Affinity(), 0x30u);
+    EXPECT_EQ(os.ProcessAffinity(), 0xFFFFFFFFu);
 }
 
 // A process whose threads run in several processor groups has no single

@@ -24,6 +24,7 @@
 
 using namespace testing_support;
 using platform::WaitResult;
+using sim::Concat;
 using sim::MsrRead;
 using sim::MsrWrite;
 
@@ -40,14 +41,6 @@ constexpr u32 PERF_CTL_LOW = 0xABCD12EF, PERF_CTL_HIGH = 0x00000055;
 constexpr u32 TURBO_LOW = 0x30313233, TURBO_HIGH = 0x2C2D2E2F;
 // The switches word answered by command 0x18: bit 2 already set.
 constexpr u32 SWITCHES = 0x80000105;
-
-Accesses Concat(std::initializer_list<Accesses> parts) {
-    Accesses all;
-    for (const Accesses& p : parts) {
-        all.insert(all.end(), p.begin(), p.end());
-    }
-    return all;
-}
 
 // The performance-control step for a ratio whose truncation is `ratio`.
 Accesses PerfCtl(u32 ratio) {

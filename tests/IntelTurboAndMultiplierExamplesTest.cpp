@@ -16,6 +16,7 @@
 
 using namespace testing_support;
 using sim::CmosRead;
+using sim::Concat;
 using sim::MsrRead;
 using sim::MsrWrite;
 
@@ -64,14 +65,6 @@ Table Runs(std::initializer_list<std::pair<int, int>> runs) {
         }
     }
     return t;
-}
-
-Accesses Concat(std::initializer_list<Accesses> parts) {
-    Accesses all;
-    for (const Accesses& p : parts) {
-        all.insert(all.end(), p.begin(), p.end());
-    }
-    return all;
 }
 
 sim::Access MailboxRequest(u32 command, u32 data = 0) {

@@ -20,6 +20,7 @@
 using namespace testing_support;
 using platform::WaitResult;
 using sim::CmosRead;
+using sim::Concat;
 using sim::MsrRead;
 using sim::MsrWrite;
 
@@ -71,14 +72,6 @@ Table GroupsOf(int size) {
 
 Accesses MailboxRead(u32 command, u32 data, u32 status = 0) {
     return {MsrWrite(0x150, 0, 0x80000000 | command), MsrRead(0x150, data, status)};
-}
-
-Accesses Concat(std::initializer_list<Accesses> parts) {
-    Accesses all;
-    for (const Accesses& p : parts) {
-        all.insert(all.end(), p.begin(), p.end());
-    }
-    return all;
 }
 
 class IntelTurboRatiosTest : public LibraryFixture {

@@ -79,6 +79,25 @@ TEST(PosixOsAffinity, SetAndGetRoundTripAndForeignProcessorsAreRefused) {
     EXPECT_EQ(now, original);
 }
 
+// The restore sets the thread's earlier CPU set and keeps it; an empty mask
+// is refused and changes nothing.
+TEST(PosixOsAffinity, TheRestoreGivesTheEarlierSetBack) {
+    PosixOs os;
+    uint64_t original = 0;
+    ASSERT_TRUE(os.GetProcessAffinityMask(original));
+    ASSERT_NE(original, 0u);
+    const uint64_t lowest = original & (~original + 1);
+    uint64_t previous = 0;
+    ASSERT_TRUE(os.SetThreadAffinityMask(lowest, previous));
+    EXPECT_FALSE(os.RestoreThreadAffinity(0));
+    uint64_t now = 0;
+    ASSERT_TRUE(os.GetProcessAffinityMask(now));
+    EXPECT_EQ(now, lowest);
+    EXPECT_TRUE(os.RestoreThreadAffinity(previous));
+    ASSERT_TRUE(os.GetProcessAffinityMask(now));
+    EXPECT_EQ(now, original);
+}
+
 // Only the calling thread moves: another thread keeps the CPU set it had.
 TEST(PosixOsAffinity, SettingTheAffinityLeavesOtherThreadsAlone) {
     PosixOs os;

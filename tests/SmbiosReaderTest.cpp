@@ -259,6 +259,9 @@ std::vector<ParseCase> ParseCases() {
         {"baseboard's last string runs past the end",
          Raw({2, 0x0F, 0x07, 0x02, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'M', 0, 'B', 'o', 'a'}), true,
          0x0207, std::nullopt, "M"},
+        {"baseboard's last string ends at the table's last byte",
+         Raw({2, 0x0F, 0x08, 0x02, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'M', 0, 'B', 'o', 'a', 0}),
+         true, 0x0208, "Boa", "M"},
         // --- Length bytes of 0 and 1: the set begins at or inside the header ---
         // The pair search of a length-0 structure begins at its type byte.
         {"length 0", fake::Concat({Raw({5, 0, 0, 0, 0}), kBoardA}), true, 0x0200, "Board A",

@@ -97,6 +97,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TurboGroupExpansion,
                                            {40, 41, 42, 43, 44, 45, 46, 47},
                                            {0, 4, 4, 4, 4, 4, 4, 4},
                                            Build({{4, 32, 47}})},
+                             // A group ends just before its count: with no later group and no
+                             // tail, entry 4 stays old.
+                             ExpansionCase{"GroupEndsBeforeItsCount",
+                                           {40, 41, 42, 43, 44, 45, 46, 47},
+                                           {2, 4, 0, 0, 0, 0, 0, 0},
+                                           Build({{0, 2, 40}, {2, 4, 41}})},
                              // Counts above 32 stop at the table's end and leave no tail.
                              ExpansionCase{"CountsOverrunTheTable",
                                            {30, 31, 32, 33, 34, 35, 36, 37},

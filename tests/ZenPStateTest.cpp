@@ -61,6 +61,8 @@ constexpr u32 kPStateWords[3] = {0x5A820, 0x5A828, 0x5A830};
 
 class ZenPStateTest : public LibraryFixture {
 protected:
+    void TearDown() override { CPURelease(); }
+
     // Places a model of class Model, built over a processor with this leaf-1
     // signature, as the library's model object.
     template <class Model> Model& Use(u32 signature) {
@@ -135,6 +137,7 @@ TEST_F(ZenPStateTest, CurrentMultiplierGivesCommandZeroThenReadsTheStatus) {
         {"FID 144 DFS 8", ZenLow(144, 8), Bits(36.005f), Bits(36.0f)},
         {"FID 140 DFS 10", ZenLow(140, 10), Bits(28.005f), Bits(28.0f)},
         {"FID 183 DFS 11, each step a float", ZenLow(183, 11), 0x42051C64, 0x42051746},
+        {"FID 13 DFS 51, the quotient a float", ZenLow(13, 51), 0x3F03CA31, 0x3F028283},
         {"bits above the DFS do not count", 0xFFFFC000 | ZenLow(144, 8), Bits(36.005f),
          Bits(36.0f)},
         {"DFS 0 gives no multiplier", ZenLow(144, 0), Bits(0.0f), Bits(0.0f)},
@@ -421,14 +424,14 @@ TEST_F(ZenPStateTest, ThreadripperWritesFourTimesTheRatioWithDfsEight) {
     Append(expected, SmnPath(0x892 + (54u << 14)));
     EXPECT_EQ(machine.Accesses(), expected) << machine.Dump();
 
-    // 63.9 truncates to FID 255; 0 is FID 0.
+    // 63.9 truncates to FID 255 and 0.25 to FID 1, the smallest code.
     Use(TR2);
     SetCPUMutilper(63.9f, 0, 0);
-    SetCPUMutilper(0.0f, 0, 0);
+    SetCPUMutilper(0.25f, 0, 0);
     const std::vector<Access> writes = machine.AccessesOf(sim::Op::WriteMsr);
     ASSERT_EQ(writes.size(), 6u);
     EXPECT_EQ(writes[0].low, 0x8FFu);
-    EXPECT_EQ(writes[3].low, 0x800u);
+    EXPECT_EQ(writes[3].low, 0x801u);
 }
 
 TEST_F(ZenPStateTest, MergePathKeepsTheUpperBitsAndForcesDfsEight) {
@@ -453,7 +456,7 @@ TEST_F(ZenPStateTest, MergePathKeepsTheUpperBitsAndForcesDfsEight) {
         {36.0f, 0x00000000, 0x00000890},
         {36.6f, 0x00D4C000 | ZenLow(100, 10), 0x00D4C000 | 0x892},
         {63.99f, 0x12340000, 0x12340000 | 0x8FF},
-        {0.2f, 0x00004000, 0x00004800},
+        {0.25f, 0x00004000, 0x00004801},
     };
     for (const auto& row : rows) {
         for (const auto& c : cases) {

@@ -66,6 +66,18 @@ bool MaskOf(const cpu_set_t& set, uint64_t& mask) {
     return true;
 }
 
+// The CPU set of the processors of a mask.
+cpu_set_t SetOf(uint64_t mask) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int i = 0; i < 64; ++i) {
+        if ((mask >> i) & 1u) {
+            CPU_SET(i, &set);
+        }
+    }
+    return set;
+}
+
 } // namespace
 
 bool PosixOs::GetProcessAffinityMask(uint64_t& mask) {
@@ -90,13 +102,7 @@ bool PosixOs::SetThreadAffinityMask(uint64_t mask, uint64_t& previous) {
         !MaskOf(before, beforeMask)) {
         return false;
     }
-    cpu_set_t wanted;
-    CPU_ZERO(&wanted);
-    for (int i = 0; i < 64; ++i) {
-        if ((mask >> i) & 1u) {
-            CPU_SET(i, &wanted);
-        }
-    }
+    const cpu_set_t wanted = SetOf(mask);
     // sched_setaffinity on the calling thread moves it before it returns.
     if (sched_setaffinity(0, sizeof wanted, &wanted) != 0) {
         return false;
@@ -111,6 +117,12 @@ bool PosixOs::SetThreadAffinityMask(uint64_t mask, uint64_t& previous) {
     }
     sched_setaffinity(0, sizeof before, &before);
     return false;
+}
+
+// An empty set is refused by the kernel (EINVAL).
+bool PosixOs::RestoreThreadAffinity(uint64_t mask) {
+    const cpu_set_t set = SetOf(mask);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
 void PosixOs::Sleep(uint32_t milliseconds) {

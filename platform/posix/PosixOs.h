@@ -27,6 +27,7 @@ public:
     void CloseHandle(Handle handle) override;
     bool GetProcessAffinityMask(uint64_t& mask) override;
     bool SetThreadAffinityMask(uint64_t mask, uint64_t& previous) override;
+    bool RestoreThreadAffinity(uint64_t mask) override;
     void Sleep(uint32_t milliseconds) override;
     ComInitResult CoInitialize() override;
     void CoUninitialize() override;

@@ -118,6 +118,10 @@ bool Win32Os::SetThreadAffinityMask(uint64_t mask, uint64_t& previous) {
     return false;
 }
 
+bool Win32Os::RestoreThreadAffinity(uint64_t mask) {
+    return ::SetThreadAffinityMask(::GetCurrentThread(), static_cast<DWORD_PTR>(mask)) != 0;
+}
+
 void Win32Os::Sleep(uint32_t milliseconds) {
     ::Sleep(milliseconds);
 }

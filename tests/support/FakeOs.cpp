@@ -331,6 +331,16 @@ bool FakeOs::SetThreadAffinityMask(uint64_t mask, uint64_t& previous) {
     return true;
 }
 
+bool FakeOs::RestoreThreadAffinity(uint64_t mask) {
+    Log("RestoreThreadAffinity(" + std::to_string(mask) + ")");
+    m_affinitySets.push_back(mask);
+    if (mask == 0 || (mask & ~m_allowed) != 0) {
+        return false;
+    }
+    m_affinity = mask;
+    return true;
+}
+
 void FakeOs::Sleep(uint32_t milliseconds) {
     Log("Sleep(" + std::to_string(milliseconds) + ")");
     m_virtualTimeMs += milliseconds;

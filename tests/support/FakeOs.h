@@ -81,7 +81,8 @@ public:
     void SetThreadAffinity(uint64_t mask) { m_affinity = mask; }
     void SetAllowedProcessors(uint64_t mask) { m_allowed = mask; }
     void SetAffinityGetFails(bool fails) { m_affinityGetFails = fails; }
-    // The nth (0-based) SetThreadAffinityMask call fails.
+    // The nth (0-based) SetThreadAffinityMask call fails, with nothing
+    // changed, as a move that is refused or never confirmed does.
     void FailAffinitySetAt(int call) { m_failAffinitySetAt = call; }
 
     // COM: the result of CoInitialize on threads without a scripted one
@@ -129,7 +130,8 @@ public:
     int MutexReleases() const { return m_mutexReleases; }
     int MutexCloses() const { return m_mutexCloses; }
     int ComUninitializations() const { return m_comUninits; }
-    // The masks of every SetThreadAffinityMask call, refused ones included.
+    // The masks of every affinity call in order: SetThreadAffinityMask and
+    // RestoreThreadAffinity, refused ones included.
     const std::vector<uint64_t>& AffinitySets() const { return m_affinitySets; }
     // The calling thread's affinity now, and the process mask.
     uint64_t Affinity() const { return m_affinity; }
@@ -147,6 +149,7 @@ public:
     void CloseHandle(platform::Handle handle) override;
     bool GetProcessAffinityMask(uint64_t& mask) override;
     bool SetThreadAffinityMask(uint64_t mask, uint64_t& previous) override;
+    bool RestoreThreadAffinity(uint64_t mask) override;
     void Sleep(uint32_t milliseconds) override;
     platform::ComInitResult CoInitialize() override;
     void CoUninitialize() override;

@@ -169,6 +169,14 @@ Access Release() {
     return a;
 }
 
+std::vector<Access> Concat(std::initializer_list<std::vector<Access>> parts) {
+    std::vector<Access> all;
+    for (const std::vector<Access>& p : parts) {
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    return all;
+}
+
 SimMachine::SimMachine() {
     m_table.ReadIndexedByte = &ReadIndexedByteEntry;
     m_table.ReadMsr = &ReadMsrEntry;

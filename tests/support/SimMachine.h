@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <tuple>
@@ -62,6 +63,8 @@ Access PhysReadDword(uint32_t address, uint32_t value);
 Access PhysWriteDword(uint32_t address, uint32_t value);
 Access PhysWriteValue(uint32_t address, uint64_t value);
 Access Release();
+// One sequence of the parts, in order.
+std::vector<Access> Concat(std::initializer_list<std::vector<Access>> parts);
 
 std::ostream& operator<<(std::ostream& os, const Access& access);
 

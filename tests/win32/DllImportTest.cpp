@@ -10,7 +10,14 @@
 
 namespace {
 
-TEST(DllImportTest, ATablelessLibraryAnswersFromTheCommandBlock) {
+// However a test ends, the library is released again, so that the next test
+// finds it as the program loaded it.
+class DllImportTest : public ::testing::Test {
+protected:
+    void TearDown() override { CPURelease(); }
+};
+
+TEST_F(DllImportTest, ATablelessLibraryAnswersFromTheCommandBlock) {
     EXPECT_EQ(CPUInitialization(L"C:\\quenmar-no-map", nullptr), 0);
     uint32_t temp = 7;
     GetCPUCoreTemp(&temp);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "intel/AlderLakeCPU.h"
+#include "intel/HybridTopology.h"
 #include "platform/Os.h"
 #include "support/SimMachine.h"
 
@@ -45,7 +46,31 @@ uint64_t ProcessMask() {
     return mask;
 }
 
+// Gives the calling thread back the affinity that it had when the guard was
+// made, however the test ends, so that no later test runs pinned.
+class KeepThreadAffinity {
+public:
+    KeepThreadAffinity() : m_mask(ThreadAffinity(::GetCurrentThread())) {}
+    ~KeepThreadAffinity() {
+        ::SetThreadAffinityMask(::GetCurrentThread(), static_cast<DWORD_PTR>(m_mask));
+    }
+    KeepThreadAffinity(const KeepThreadAffinity&) = delete;
+    KeepThreadAffinity& operator=(const KeepThreadAffinity&) = delete;
+
+private:
+    uint64_t m_mask;
+};
+
+// The counts and the core-type map of the first detection are kept for the
+// life of the process, and the walk runs only while none is kept: the walk
+// test starts without them and leaves none behind.
+void ForgetAlderLakeDetection() {
+    intel::g_alderLakeHybridCounts = {};
+    intel::g_alderLakeHybridMap = {};
+}
+
 TEST(Win32AffinityTest, EachSingleProcessorMaskMovesTheThreadThere) {
+    const KeepThreadAffinity keep;
     const uint64_t original = ProcessMask();
     ASSERT_NE(original, 0u);
     const uint64_t before = ThreadAffinity(::GetCurrentThread());
@@ -79,6 +104,7 @@ TEST(Win32AffinityTest, AMaskOutsideTheSystemsProcessorsIsRefused) {
     if (system == ~uint64_t{0}) {
         GTEST_SKIP() << "all 64 processors exist";
     }
+    const KeepThreadAffinity keep;
     uint64_t original = 0;
     ASSERT_TRUE(RealOs().GetProcessAffinityMask(original));
     const uint64_t before = ThreadAffinity(::GetCurrentThread());
@@ -92,6 +118,32 @@ TEST(Win32AffinityTest, AMaskOutsideTheSystemsProcessorsIsRefused) {
     EXPECT_EQ(now, original);
 }
 
+// The restore sets the mask and keeps it, also one that leaves out the
+// processor the thread runs on; a mask of processors the system lacks is
+// refused and changes nothing.
+TEST(Win32AffinityTest, TheRestoreKeepsTheMaskWhereverTheThreadRuns) {
+    const uint64_t original = ProcessMask();
+    ASSERT_NE(original, 0u);
+    const uint64_t before = ThreadAffinity(::GetCurrentThread());
+    const uint64_t highest = uint64_t{1} << (63 - std::countl_zero(original));
+    const uint64_t others = original & ~highest;
+    uint64_t previous = 0;
+    ASSERT_TRUE(RealOs().SetThreadAffinityMask(highest, previous));
+    if (others != 0) {
+        EXPECT_TRUE(RealOs().RestoreThreadAffinity(others));
+        EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), others);
+    }
+    const uint64_t system = SystemMask();
+    if (system != ~uint64_t{0}) {
+        const uint64_t kept = ThreadAffinity(::GetCurrentThread());
+        EXPECT_FALSE(RealOs().RestoreThreadAffinity(uint64_t{1} << std::countr_one(system)));
+        EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), kept);
+    }
+    EXPECT_TRUE(RealOs().RestoreThreadAffinity(previous));
+    EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), before);
+    EXPECT_EQ(ProcessMask(), original);
+}
+
 // The real backend, with a record of where the calling thread ran and what
 // the process mask was each time the walk asked a processor for its core
 // type (CPUID leaf 0 opens each visit).
@@ -103,6 +155,7 @@ public:
     };
     std::vector<Visit> visits;
     std::vector<uint64_t> masksSet;
+    std::vector<uint64_t> masksRestored;
 
     platform::CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) override {
         if (leaf == 0) {
@@ -126,6 +179,10 @@ public:
     bool SetThreadAffinityMask(uint64_t mask, uint64_t& previous) override {
         masksSet.push_back(mask);
         return RealOs().SetThreadAffinityMask(mask, previous);
+    }
+    bool RestoreThreadAffinity(uint64_t mask) override {
+        masksRestored.push_back(mask);
+        return RealOs().RestoreThreadAffinity(mask);
     }
     void Sleep(uint32_t ms) override { RealOs().Sleep(ms); }
     platform::ComInitResult CoInitialize() override { return RealOs().CoInitialize(); }
@@ -192,9 +249,9 @@ TEST(Win32AffinityTest, TheHybridWalkMovesOnlyTheCallingThreadAndGivesItsAffinit
     const uint64_t highest = uint64_t{1} << (63 - std::countl_zero(original));
     const uint64_t lowest = original & (~original + 1);
     HostThread other(lowest);
-    const DWORD_PTR callerBefore =
-        ::SetThreadAffinityMask(::GetCurrentThread(), static_cast<DWORD_PTR>(highest));
-    ASSERT_NE(callerBefore, 0u);
+    const KeepThreadAffinity keep;
+    ASSERT_NE(::SetThreadAffinityMask(::GetCurrentThread(), static_cast<DWORD_PTR>(highest)), 0u);
+    ForgetAlderLakeDetection();
 
     sim::SimMachine machine;
     machine.SetPci(0, 0, 0, 0, 0xA7008086); // a device id of the Alder Lake table
@@ -212,6 +269,7 @@ TEST(Win32AffinityTest, TheHybridWalkMovesOnlyTheCallingThreadAndGivesItsAffinit
         std::copy(std::begin(cpu.m_performanceCoreMap), std::end(cpu.m_performanceCoreMap), map);
     }
     platform::SetOs(nullptr);
+    ForgetAlderLakeDetection();
 
     ASSERT_EQ(os.visits.size(), threads);
     for (uint32_t i = 0; i < threads; ++i) {
@@ -220,12 +278,11 @@ TEST(Win32AffinityTest, TheHybridWalkMovesOnlyTheCallingThreadAndGivesItsAffinit
         EXPECT_EQ(os.visits[i].processor, i) << "CPUID ran on the processor visited";
         EXPECT_EQ(os.visits[i].processMask, original) << "the process mask is never changed";
     }
-    ASSERT_FALSE(os.masksSet.empty());
-    EXPECT_EQ(os.masksSet.back(), highest);
+    EXPECT_EQ(os.masksSet.size(), threads) << "one move per processor";
+    EXPECT_EQ(os.masksRestored, std::vector<uint64_t>{highest}) << "then the one restore";
     EXPECT_EQ(ThreadAffinity(::GetCurrentThread()), highest) << "the caller's own affinity";
     EXPECT_EQ(ThreadAffinity(other.Handle()), lowest) << "another thread keeps its affinity";
     EXPECT_EQ(ProcessMask(), original);
-    ::SetThreadAffinityMask(::GetCurrentThread(), callerBefore);
 
     EXPECT_EQ(counts[0], 8u);
     EXPECT_EQ(counts[1], 16u);

@@ -47,6 +47,7 @@ private:
     platform::ComInitResult m_result;
 };
 
+// A connection through the backend, with the library's connection flags.
 std::unique_ptr<platform::WmiServices> Connect(const std::wstring& ns) {
     std::unique_ptr<platform::WmiLocator> locator = RealOs().CreateWmiLocator();
     EXPECT_NE(locator, nullptr);

@@ -119,13 +119,14 @@ public:
 };
 
 // A locator whose ConnectServer hands out `services` (with a reference of its
-// own) with the result `hr`, and checks that the call names "root\cimv2" as a
-// BSTR and passes nothing else.
+// own) with the result `hr`, checks that the call names "root\cimv2" as a
+// BSTR and passes no other text or object, and records the flags.
 class ScriptedLocator : public StackObject<IWbemLocator> {
 public:
     HRESULT hr = S_OK;
     IWbemServices* services = nullptr;
     bool argumentsAsExpected = false;
+    LONG flagsSeen = -1;
 
     HRESULT STDMETHODCALLTYPE ConnectServer(const BSTR ns, const BSTR user, const BSTR password,
                                             const BSTR locale, LONG flags, const BSTR authority,
@@ -134,8 +135,9 @@ public:
         const UINT length = static_cast<UINT>(std::wcslen(expected));
         argumentsAsExpected = ns != nullptr && ::SysStringLen(ns) == length &&
                               std::wmemcmp(ns, expected, length) == 0 && user == nullptr &&
-                              password == nullptr && locale == nullptr && flags == 0 &&
-                              authority == nullptr && context == nullptr;
+                              password == nullptr && locale == nullptr && authority == nullptr &&
+                              context == nullptr;
+        flagsSeen = flags;
         if (services != nullptr) {
             services->AddRef();
         }
@@ -210,6 +212,8 @@ TEST(Win32WmiOwnershipTest, ConnectServerKeepsAProxyOnlyFromASuccess) {
             script.AddRef(); // the wrapper's reference
             std::unique_ptr<platform::WmiServices> services = locator.ConnectServer(L"root\\cimv2");
             EXPECT_TRUE(script.argumentsAsExpected);
+            // WBEM_FLAG_CONNECT_USE_MAX_WAIT, and no other flag.
+            EXPECT_EQ(script.flagsSeen, 0x80);
             EXPECT_EQ(services != nullptr, c.connected);
             EXPECT_EQ(References(wmi.services), before + (c.connected ? 1 : 0));
         }
