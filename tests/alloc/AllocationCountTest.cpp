@@ -153,6 +153,15 @@ void TextTestingRequests() {
     GetTDP(&u);
 }
 
+// The fake OS layer with the mailbox mutex absent. On such a machine every
+// mailbox sequence tries the open again; the fake's record of each call it
+// answers would allocate, so this open is answered without one, and only the
+// library's own allocations count.
+class NoMailboxMutexOs : public fake::FakeOs {
+public:
+    platform::MutexOpening OpenMutex(const std::wstring&) override { return {}; }
+};
+
 struct Machine {
     const char* name;
     sim::FreeProfile profile;
@@ -178,7 +187,7 @@ const Machine kMachines[] = {
 TEST(AllocationCountTest, TenThousandNumericRequestsAllocateNothing) {
     for (const Machine& m : kMachines) {
         SCOPED_TRACE(m.name);
-        fake::FakeOs os;
+        NoMailboxMutexOs os;
         os.SetCpuid(1, 0, {m.leaf1Eax, 0, 0, 0});
         ASSERT_EQ(CPUInitialization(L"/quenmar-alloc", sim::FreeTable(m.profile)), 1);
         const int perRound =
@@ -199,7 +208,7 @@ TEST(AllocationCountTest, TenThousandNumericRequestsAllocateNothing) {
 TEST(AllocationCountTest, RequestsThatTestTheCodeNameKeepNothing) {
     for (const Machine& m : kMachines) {
         SCOPED_TRACE(m.name);
-        fake::FakeOs os;
+        NoMailboxMutexOs os;
         os.SetCpuid(1, 0, {m.leaf1Eax, 0, 0, 0});
         ASSERT_EQ(CPUInitialization(L"/quenmar-alloc", sim::FreeTable(m.profile)), 1);
         const Counts counts = CountAllocations([] {
