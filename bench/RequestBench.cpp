@@ -1,6 +1,6 @@
 // Export round trips of the common requests beside the floor, over a host
 // table whose entries cost nothing and the real OS layer (no mailbox mutex
-// exists, so mailbox sequences run unlocked).
+// exists, so each mailbox sequence tries to open it and runs unlocked).
 #include <benchmark/benchmark.h>
 
 #include "Floor.h"

@@ -9,9 +9,7 @@ CPU::CPU() {
     for (u8& entry : m_performanceCoreMap) {
         entry = 0;
     }
-    const platform::MutexOpening mutex = platform::GetOs().OpenMutex(OC_MAILBOX_MUTEX_NAME);
-    m_ocMailboxMutex = mutex.handle;
-    m_ocMailboxMutexRefused = mutex.result == platform::MutexOpenResult::Refused;
+    OpenOcMailboxMutex();
 }
 
 CPU::~CPU() {

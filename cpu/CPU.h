@@ -136,17 +136,27 @@ public:
     // fields the host never asked to change.
     template <class Sequence> bool RunOcMailboxSequence(Sequence&& sequence);
 
-    // The lock rule, for a body that cannot be one callable: when the
-    // mailbox mutex does not exist, true (run unlocked); when it exists but
-    // could not be opened, false without any wait. Otherwise a wait of
-    // 5 ms; after WAIT_ABANDONED one release and a wait of 3000 ms, after
-    // WAIT_TIMEOUT a wait of 2995 ms. True when the last wait obtained the
-    // mutex: run the sequence, then UnlockOcMailbox(). False otherwise: skip
-    // it, and do not call UnlockOcMailbox() (an abandoned last wait has
-    // already been released). Never waits longer than 3005 ms in all.
+    // The lock rule, for a body that cannot be one callable.
+    // While the model holds no handle because the mailbox mutex did not
+    // exist, it first tries to open the mutex again (never creating it),
+    // since another program may have created it in the meantime: once
+    // opened, the handle is kept for the model's life and waited for below;
+    // still absent, true (run unlocked); refused, false, and the model is
+    // then refused as after a refused open at construction.
+    // A refused model: false without any open or wait.
+    // With a handle: a wait of 5 ms; after WAIT_ABANDONED one release and a
+    // wait of 3000 ms, after WAIT_TIMEOUT a wait of 2995 ms. True when the
+    // last wait obtained the mutex: run the sequence, then UnlockOcMailbox().
+    // False otherwise: skip it, and do not call UnlockOcMailbox() (an
+    // abandoned last wait has already been released). Never waits longer
+    // than 3005 ms in all.
     bool LockOcMailbox();
     // Releases the mutex after a sequence that LockOcMailbox() let run.
     void UnlockOcMailbox();
+    // Opens the mailbox mutex by name into m_ocMailboxMutex (none unless it
+    // was opened) and marks the model refused when it exists but could not
+    // be opened. At construction, and before a sequence while it is absent.
+    void OpenOcMailboxMutex();
 
     // The high half of a request: bit 31 set, the parameter from bit 8 (its
     // low byte in bits 15:8, its second byte in bits 23:16), the command in
@@ -193,8 +203,10 @@ public:
     // --- State shared by all models, in declaration order ---
     const HwAccessTable* m_hwTable = nullptr;
     platform::Handle m_ocMailboxMutex = nullptr;
-    // The mailbox mutex exists but could not be opened: every sequence is
-    // skipped rather than run against the program that holds it.
+    // The mailbox mutex exists but could not be opened (at construction or
+    // at an open tried again before a sequence): every sequence is skipped
+    // rather than run against the program that holds it, and no further
+    // open is tried.
     bool m_ocMailboxMutexRefused = false;
     u32 m_msrLow = 0;
     u32 m_msrHigh = 0;

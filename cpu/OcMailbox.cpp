@@ -26,9 +26,26 @@ constexpr uint32_t WAIT_AFTER_TIMEOUT_MS = 2995;
 // The 12-bit value field of the non-raw SetMailBoxData forms.
 constexpr u32 MAILBOX_VALUE_LIMIT = 0xFFF;
 
+// The mutex name as the OS layer takes it, made once, so that an open tried
+// again before a sequence allocates nothing.
+const std::wstring& OcMailboxMutexName() {
+    static const std::wstring name(OC_MAILBOX_MUTEX_NAME);
+    return name;
+}
+
 } // namespace
 
+void CPU::OpenOcMailboxMutex() {
+    const platform::MutexOpening mutex = platform::GetOs().OpenMutex(OcMailboxMutexName());
+    m_ocMailboxMutex = mutex.handle;
+    m_ocMailboxMutexRefused = mutex.result == platform::MutexOpenResult::Refused;
+}
+
 bool CPU::LockOcMailbox() {
+    if (m_ocMailboxMutex == nullptr && !m_ocMailboxMutexRefused) {
+        // Absent so far: another program may have created it since.
+        OpenOcMailboxMutex();
+    }
     if (m_ocMailboxMutex == nullptr) {
         return !m_ocMailboxMutexRefused; // no mutex runs unlocked, a refused one never
     }

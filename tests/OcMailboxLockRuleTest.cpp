@@ -155,4 +155,77 @@ TEST_F(OcMailboxLockRuleTest, EveryMailboxRequestOfEveryModelWaitsByTheRule) {
     }
 }
 
+// The mailbox mutex did not exist when the model was built; another program
+// creates it later. Until then every request tries the open once and runs
+// unlocked; the first request after that opens it and waits for it, and every
+// later one waits for the handle it kept, which the release closes once.
+TEST_F(OcMailboxLockRuleTest, AMutexCreatedAfterStartUpIsOpenedAtTheNextRequestAndKept) {
+    machine.SetMsr(0x35, (4u << 16) | 8u, 0);
+    os.SetCpuid(0x80000008, 0, {0, 0, 7, 0});
+    machine.SetMailboxReply(0x1C, 0, 0x1234562F);
+    machine.SetMailboxReply(0x10, 0, 0x00FFFFFF);
+    machine.SetMailboxReply(0x18, 0, 0x2);
+    machine.SetMsr(0x620, 0xFFFFFFA7, 0x9);
+    machine.SetHook([&](const sim::Access&) { os.Log("access"); });
+    const std::string open = "OpenMutex(Global\\Access_Intel_OC_Mailbox)";
+    const struct {
+        const char* what;
+        bool createsMutex; // before the first request of this stage
+        bool absent;
+    } stages[] = {
+        {"still absent", false, true}, {"created since", true, false}, {"kept", false, false}};
+    for (const Machine& m : kMachines) {
+        SCOPED_TRACE(m.name);
+        os.RemoveMutex(kMutexName);
+        machine.SetPci(0, 0, 0, 0, m.hostBridge);
+        os.SetCpuid(1, 0, {m.eax1, 0, 0, 0});
+        os.ClearCalls();
+        ASSERT_EQ(CPUInitialization(L"/quenmar-test", machine.Table()), 1);
+        ASSERT_TRUE(m.isExpectedClass(CurrentModel()));
+        EXPECT_EQ(os.CallsStartingWith("OpenMutex"), std::vector<std::string>{open});
+        for (const auto& stage : stages) {
+            SCOPED_TRACE(stage.what);
+            if (stage.createsMutex) {
+                os.CreateMutex(kMutexName);
+            }
+            for (const Request& r : kRequests) {
+                SCOPED_TRACE(r.name);
+                machine.ClearAccesses();
+                os.ClearCalls();
+                u32 out = kUntouched;
+                r.run(&out);
+
+                // Only the first request after the mutex appeared opens it.
+                std::vector<std::string> expected;
+                if (stage.absent || (stage.createsMutex && &r == &kRequests[0])) {
+                    expected.push_back(open);
+                }
+                if (!stage.absent) {
+                    expected.push_back("Wait(5)");
+                }
+                // The mailbox accesses inside the sequence, the read of the
+                // ring ratio register after it.
+                size_t after = 0;
+                for (const sim::Access& a : r.ranAccesses) {
+                    if (a.address == sim::kOcMailboxMsr) {
+                        expected.push_back("access");
+                    } else {
+                        ++after;
+                    }
+                }
+                if (!stage.absent) {
+                    expected.push_back("ReleaseMutex");
+                }
+                expected.insert(expected.end(), after, "access");
+                EXPECT_EQ(os.Calls(), expected);
+                EXPECT_EQ(machine.Accesses(), r.ranAccesses) << machine.Dump();
+                EXPECT_EQ(out, r.ranValue);
+            }
+        }
+        os.ClearCalls();
+        CPURelease();
+        EXPECT_EQ(os.CallsStartingWith("CloseHandle"), std::vector<std::string>{"CloseHandle"});
+    }
+}
+
 } // namespace

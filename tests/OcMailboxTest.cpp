@@ -2,6 +2,7 @@
 // encodings of the six mailbox operations, and what a skipped sequence leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "support/LibraryFixture.h"
@@ -389,6 +390,115 @@ TEST_F(OcMailboxTest, RingsetRatioAndPerCoreRatio) {
     EXPECT_EQ(perCore, 176u); // all of bits 7:0
     EXPECT_EQ(machine.Accesses(),
               (Accesses{MsrWrite(0x150, 0, 0x8000001C), MsrRead(0x150, 0x123456B0, 0x1)}));
+}
+
+// A model that holds no mailbox mutex because none existed at construction
+// tries the open again before each sequence; one refused at construction, or
+// at such a later open, skips every sequence from then on without opening.
+TEST(OcMailboxLockTest, AModelWithoutTheMutexTriesTheOpenBeforeEachSequence) {
+    using Os = fake::FakeOs;
+    const std::string open = "OpenMutex(Global\\Access_Intel_OC_Mailbox)";
+    const std::string a = "access";
+    const struct {
+        const char* what;
+        void (*atConstruction)(Os&);
+        void (*beforeRead)(Os&);
+        std::vector<std::string> readCalls; // GetMailBoxData
+        void (*beforeWrite)(Os&);
+        std::vector<std::string> writeCalls; // SetMailBoxData, after the read
+        std::vector<std::string> releaseCalls;
+    } cases[] = {
+        {"still absent", [](Os&) {}, [](Os&) {}, {open, a, a}, [](Os&) {}, {open, a, a, a}, {}},
+        {"created since",
+         [](Os&) {},
+         [](Os& os) { os.CreateMutex(kMutexName); },
+         {open, "Wait(5)", a, a, "ReleaseMutex"},
+         [](Os&) {},
+         {"Wait(5)", a, a, a, "ReleaseMutex"},
+         {"CloseHandle"}},
+        {"created since, held through both waits, then free",
+         [](Os&) {},
+         [](Os& os) {
+             os.CreateMutex(kMutexName);
+             os.ScriptWaits({WaitResult::Timeout, WaitResult::Timeout});
+         },
+         {open, "Wait(5)", "Wait(2995)"},
+         [](Os&) {},
+         {"Wait(5)", a, a, a, "ReleaseMutex"},
+         {"CloseHandle"}},
+        {"created since, abandoned by its holder",
+         [](Os&) {},
+         [](Os& os) {
+             os.CreateMutex(kMutexName);
+             os.ScriptWaits({WaitResult::Abandoned, WaitResult::Signaled});
+         },
+         {open, "Wait(5)", "ReleaseMutex", "Wait(3000)", a, a, "ReleaseMutex"},
+         [](Os&) {},
+         {"Wait(5)", a, a, a, "ReleaseMutex"},
+         {"CloseHandle"}},
+        {"created since but refused",
+         [](Os&) {},
+         [](Os& os) {
+             os.CreateMutex(kMutexName);
+             os.SetMutexOpenRefused(true);
+         },
+         {open},
+         [](Os& os) { os.SetMutexOpenRefused(false); },
+         {},
+         {}},
+        {"refused at construction, openable since",
+         [](Os& os) {
+             os.CreateMutex(kMutexName);
+             os.SetMutexOpenRefused(true);
+         },
+         [](Os& os) { os.SetMutexOpenRefused(false); },
+         {},
+         [](Os&) {},
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Os os;
+        sim::SimMachine machine;
+        machine.SetMailboxReply(0x10, 0, 0x00FF00FF);
+        c.atConstruction(os);
+        ASSERT_EQ(CPUInitialization(L"/quenmar-test", machine.Table()), 1);
+        InstallModel(new BaseModel(machine.Table()));
+        machine.SetHook([&](const sim::Access&) { os.Log("access"); });
+        os.ClearCalls();
+        machine.ClearAccesses();
+        // A sequence that ran made its register accesses within its calls.
+        const auto ran = [&](const std::vector<std::string>& calls) {
+            return std::find(calls.begin(), calls.end(), a) != calls.end();
+        };
+        const bool reads = ran(c.readCalls);
+        const bool writes = ran(c.writeCalls);
+
+        c.beforeRead(os);
+        u32 data = 0xDEADBEEF;
+        GetMailBoxData(0x10, 0, 1, &data);
+        EXPECT_EQ(os.Calls(), c.readCalls);
+        EXPECT_EQ(data, reads ? 0x00FF00FFu : 0u);
+        c.beforeWrite(os);
+        os.ClearCalls();
+        SetMailBoxData(0x11, 0, 0x4B0, 0);
+        EXPECT_EQ(os.Calls(), c.writeCalls);
+        Accesses expected;
+        if (reads) {
+            expected = {MsrWrite(0x150, 0, 0x80000010), MsrRead(0x150, 0x00FF00FF, 0)};
+        }
+        if (writes) {
+            expected.insert(expected.end(),
+                            {MsrWrite(0x150, 0, 0x80000010), MsrRead(0x150, 0x00FF00FF, 0),
+                             MsrWrite(0x150, 0x00F4B0FF, 0x80000011)});
+        }
+        EXPECT_EQ(machine.Accesses(), expected) << machine.Dump();
+
+        os.ClearCalls();
+        CPURelease();
+        EXPECT_EQ(os.CallsStartingWith("CloseHandle"), c.releaseCalls);
+    }
 }
 
 TEST_F(OcMailboxTest, ExportWaitsForTheMutexLikeEveryOtherSequence) {

@@ -106,6 +106,45 @@ TEST_F(PosixOcMailbox, RequestWaitsForTheHolderInAnotherProcessThenProceeds) {
     EXPECT_TRUE(ObtainableElsewhere()) << "the request released the mutex";
 }
 
+TEST_F(PosixOcMailbox, AMutexCreatedAfterStartUpByAnotherProcessIsWaitedFor) {
+    ASSERT_TRUE(platform::RemoveNamedMutex(OC_MAILBOX_MUTEX_NAME));
+    BaseModel cpu(machine.Table());
+    ASSERT_EQ(cpu.m_ocMailboxMutex, nullptr);
+    u32 offset = 0;
+    Request(cpu, offset); // still absent: runs unlocked
+    EXPECT_EQ(cpu.m_ocMailboxMutex, nullptr);
+    ASSERT_EQ(machine.MailboxRequests().size(), 1u);
+
+    Pipe held, go;
+    const pid_t child = fork();
+    if (child == 0) {
+        PosixOs os;
+        if (!platform::CreateNamedMutex(OC_MAILBOX_MUTEX_NAME)) {
+            _exit(1);
+        }
+        Handle h = os.OpenMutex(OC_MAILBOX_MUTEX_NAME).handle;
+        if (h == nullptr || os.WaitForSingleObject(h, 1000) != WaitResult::Signaled) {
+            _exit(2);
+        }
+        Send(held.WriteEnd());
+        Receive(go.ReadEnd());
+        std::this_thread::sleep_for(milliseconds(300));
+        _exit(os.ReleaseMutex(h) ? 0 : 3);
+    }
+    ASSERT_TRUE(Receive(held.ReadEnd()));
+    Send(go.WriteEnd());
+    offset = 0;
+    const milliseconds took = Request(cpu, offset);
+    EXPECT_EQ(ExitCodeOf(child), 0);
+    EXPECT_GE(took.count(), 250);
+    EXPECT_LT(took.count(), 2995);
+    EXPECT_EQ(offset, 0x7E0u);
+    EXPECT_EQ(machine.MailboxRequests().size(), 2u);
+    // Kept for the model's life, and released after the sequence.
+    EXPECT_NE(cpu.m_ocMailboxMutex, nullptr);
+    EXPECT_TRUE(ObtainableElsewhere()) << "the request released the mutex";
+}
+
 TEST_F(PosixOcMailbox, HolderThatExitsWithoutReleasingLeavesItAbandonedAndTheRequestProceeds) {
     SKIP_UNDER_TSAN();
     const pid_t child = fork();

@@ -233,6 +233,25 @@ TEST_F(ArrowLakeMailboxTest, TheRetryHoldsTheMailboxMutexThroughout) {
     EXPECT_EQ(WrittenValues(), (std::vector<u32>{1300, 1295, 1290}));
 }
 
+TEST_F(ArrowLakeMailboxTest, AMutexCreatedAfterStartUpIsOpenedAndHeldThroughTheRetry) {
+    // The model was built while no mailbox mutex existed.
+    os.CreateMutex(kMutexName);
+    machine.SetMailboxReply(0x10, 0, kRead1200);
+    RefuseWrites(2);
+    SetMailBoxData(0x11, 0, 1300, 0);
+    EXPECT_EQ(os.Calls(),
+              (std::vector<std::string>{"OpenMutex(Global\\Access_Intel_OC_Mailbox)", "Wait(5)",
+                                        "Sleep(1)", "Sleep(1)", "ReleaseMutex"}));
+    EXPECT_EQ(WrittenValues(), (std::vector<u32>{1300, 1295, 1290}));
+    // The handle is kept: the next sequence only waits for it.
+    os.ClearCalls();
+    machine.SetMailboxReply(0x18, 0, 0x4);
+    u32 on = 0;
+    GetTVBFreqClip(&on);
+    EXPECT_EQ(on, 1u);
+    EXPECT_EQ(os.Calls(), (std::vector<std::string>{"Wait(5)", "ReleaseMutex"}));
+}
+
 TEST_F(ArrowLakeMailboxTest, AValueThatIsNotRaisedIsWrittenOnce) {
     const u32 read1400 = 1400u << 8;
     machine.SetMailboxReply(0x10, 0, read1400);

@@ -154,6 +154,15 @@ void TextTestingRequests() {
     GetTDP(&u);
 }
 
+// The fake OS layer with the mailbox mutex absent. On such a machine every
+// mailbox sequence tries the open again; the fake's record of each call it
+// answers would allocate, so this open is answered without one, and only the
+// library's own allocations count.
+class NoMailboxMutexOs : public fake::FakeOs {
+public:
+    platform::MutexOpening OpenMutex(const std::wstring&) override { return {}; }
+};
+
 struct Machine {
     const char* name;
     sim::FreeProfile profile;
@@ -186,7 +195,7 @@ protected:
 TEST_F(AllocationCountTest, TenThousandNumericRequestsAllocateNothing) {
     for (const Machine& m : kMachines) {
         SCOPED_TRACE(m.name);
-        fake::FakeOs os;
+        NoMailboxMutexOs os;
         os.SetCpuid(1, 0, {m.leaf1Eax, 0, 0, 0});
         ASSERT_EQ(CPUInitialization(L"/quenmar-alloc", sim::FreeTable(m.profile)), 1);
         const int perRound =
@@ -207,7 +216,7 @@ TEST_F(AllocationCountTest, TenThousandNumericRequestsAllocateNothing) {
 TEST_F(AllocationCountTest, RequestsThatTestTheCodeNameKeepNothing) {
     for (const Machine& m : kMachines) {
         SCOPED_TRACE(m.name);
-        fake::FakeOs os;
+        NoMailboxMutexOs os;
         os.SetCpuid(1, 0, {m.leaf1Eax, 0, 0, 0});
         ASSERT_EQ(CPUInitialization(L"/quenmar-alloc", sim::FreeTable(m.profile)), 1);
         const Counts counts = CountAllocations([] {

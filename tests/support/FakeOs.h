@@ -66,6 +66,9 @@ public:
 
     // Named mutexes that "another program" created.
     void CreateMutex(const std::wstring& name);
+    // The mutex of that name is gone (every program closed it): later opens
+    // find none.
+    void RemoveMutex(const std::wstring& name) { m_mutexes.erase(name); }
     // Every open is refused, as for a mutex that exists but grants this
     // process no access.
     void SetMutexOpenRefused(bool refused) { m_mutexOpenRefused = refused; }

@@ -305,6 +305,58 @@ TEST_F(MailboxMutexTest, AMutexHeldThroughBothWaitsSkipsTheSequence) {
     ExpectFree();
 }
 
+// The library started while no program had the mailbox mutex; a thread of
+// ours then creates it and holds it, as a program started later would.
+TEST_F(DllHostTest, AMutexCreatedAfterInitialisationIsWaitedFor) {
+    // A mutex left by the test program that ran before may outlive it for a
+    // moment: the library must start without one.
+    bool absent = false;
+    for (int attempt = 0; attempt < 100 && !absent; ++attempt) {
+        HANDLE leftover = ::OpenMutexW(SYNCHRONIZE, FALSE, kMailboxMutex);
+        absent = leftover == nullptr && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+        if (leftover != nullptr) {
+            ::CloseHandle(leftover);
+        }
+        if (!absent) {
+            ::Sleep(50);
+        }
+    }
+    ASSERT_TRUE(absent);
+    ASSERT_EQ(lib.init(L"C:\\quenmar-no-map", machine.Table()), 1);
+    uint32_t data = 0;
+    lib.mailbox(0x10, 0, 1, &data); // still absent: runs unlocked
+    ASSERT_EQ(data, 0x12345678u);
+    ASSERT_EQ(MailboxWrites(), 1u);
+
+    std::atomic<bool> letGo{false};
+    std::atomic<bool> ranAfterRelease{false};
+    machine.SetHook([&](const sim::Access& a) {
+        if (a.op == sim::Op::WriteMsr && a.address == sim::kOcMailboxMsr) {
+            ranAfterRelease = letGo.load();
+        }
+    });
+    HANDLE taken = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        HANDLE mutex = ::CreateMutexW(nullptr, TRUE, kMailboxMutex);
+        ::SetEvent(taken);
+        ::Sleep(300);
+        letGo = true;
+        ::ReleaseMutex(mutex);
+        ::CloseHandle(mutex);
+    });
+    EXPECT_EQ(::WaitForSingleObject(taken, 5000), WAIT_OBJECT_0);
+    ::CloseHandle(taken);
+    const ULONGLONG start = ::GetTickCount64();
+    data = 0;
+    lib.mailbox(0x10, 0, 1, &data);
+    EXPECT_GE(::GetTickCount64() - start, 250u);
+    EXPECT_EQ(data, 0x12345678u);
+    EXPECT_EQ(MailboxWrites(), 2u);
+    EXPECT_TRUE(ranAfterRelease) << "MSR 0x150 was written while the mutex was held";
+    holder.join();
+    lib.release();
+}
+
 // A mutex made by a service or an elevated program: everyone may wait for it
 // and release it (SYNCHRONIZE | MUTEX_MODIFY_STATE), and nothing more; the
 // rights beyond those (DELETE, WRITE_DAC, WRITE_OWNER) are denied outright.
