@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "support/LibraryFixture.h"
+#include "support/ProcessState.h"
 
 using namespace testing_support;
 using platform::WaitResult;
@@ -498,6 +499,8 @@ TEST(OcMailboxLockTest, AModelWithoutTheMutexTriesTheOpenBeforeEachSequence) {
         os.ClearCalls();
         CPURelease();
         EXPECT_EQ(os.CallsStartingWith("CloseHandle"), c.releaseCalls);
+        // The next case starts from a library as the process loaded it.
+        testing_support::RestoreLibraryState();
     }
 }
 
