@@ -104,16 +104,23 @@ const Request kRequests[] = {
       MsrWrite(0x150, 0xFC1FFFFF, 0x80000011)}},
 };
 
-class OcMailboxLockRuleTest : public LibraryFixture {};
+class OcMailboxLockRuleTest : public LibraryFixture {
+protected:
+    // The core counts and the mailbox and register replies that the requests
+    // of kRequests read.
+    void ScriptRegisters() {
+        machine.SetMsr(0x35, (4u << 16) | 8u, 0);
+        os.SetCpuid(0x80000008, 0, {0, 0, 7, 0});
+        machine.SetMailboxReply(0x1C, 0, 0x1234562F);
+        machine.SetMailboxReply(0x10, 0, 0x00FFFFFF);
+        machine.SetMailboxReply(0x18, 0, 0x2);
+        machine.SetMsr(0x620, 0xFFFFFFA7, 0x9);
+    }
+};
 
 TEST_F(OcMailboxLockRuleTest, EveryMailboxRequestOfEveryModelWaitsByTheRule) {
     os.CreateMutex(kMutexName);
-    machine.SetMsr(0x35, (4u << 16) | 8u, 0);
-    os.SetCpuid(0x80000008, 0, {0, 0, 7, 0});
-    machine.SetMailboxReply(0x1C, 0, 0x1234562F);
-    machine.SetMailboxReply(0x10, 0, 0x00FFFFFF);
-    machine.SetMailboxReply(0x18, 0, 0x2);
-    machine.SetMsr(0x620, 0xFFFFFFA7, 0x9);
+    ScriptRegisters();
     for (const Machine& m : kMachines) {
         SCOPED_TRACE(m.name);
         machine.SetPci(0, 0, 0, 0, m.hostBridge);
@@ -160,12 +167,7 @@ TEST_F(OcMailboxLockRuleTest, EveryMailboxRequestOfEveryModelWaitsByTheRule) {
 // unlocked; the first request after that opens it and waits for it, and every
 // later one waits for the handle it kept, which the release closes once.
 TEST_F(OcMailboxLockRuleTest, AMutexCreatedAfterStartUpIsOpenedAtTheNextRequestAndKept) {
-    machine.SetMsr(0x35, (4u << 16) | 8u, 0);
-    os.SetCpuid(0x80000008, 0, {0, 0, 7, 0});
-    machine.SetMailboxReply(0x1C, 0, 0x1234562F);
-    machine.SetMailboxReply(0x10, 0, 0x00FFFFFF);
-    machine.SetMailboxReply(0x18, 0, 0x2);
-    machine.SetMsr(0x620, 0xFFFFFFA7, 0x9);
+    ScriptRegisters();
     machine.SetHook([&](const sim::Access&) { os.Log("access"); });
     const std::string open = "OpenMutex(Global\\Access_Intel_OC_Mailbox)";
     const struct {
