@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 4)
+# GoogleTest reads GTEST_* variables of the caller (a filter, a repeat count, a
+# shuffle): the suite runs what it names itself.
+while read -r name; do unset "$name"; done < <(compgen -e | grep -E '^GTEST_' || true)
 
 build() { # dir, extra cmake args...
     local dir=$1; shift
