@@ -455,7 +455,7 @@ TEST_F(CommandTableTest, InfoTextOutOfRangeIsAnEmptyBstrNotNull) {
 // Each row: a request that leaves some result alone on the model at hand,
 // after an earlier request that wrote that result; what it hands out is 0.
 TEST_F(CommandTableTest, ResultsTheOperationLeavesAloneGoOutAsZero) {
-    os.CreateMutex(L"Global\\Access_Intel_OC_Mailbox");
+    os.CreateMutex(fake::kMutexName);
     InitWithTestModel();
     const auto smuReadLeaves = [&](u32 value) {
         auto* prior = new TestModel(machine.Table());

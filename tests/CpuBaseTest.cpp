@@ -33,7 +33,7 @@ TEST_F(CpuBaseTest, ConstructionOpensTheMailboxMutexAndNeverCreatesIt) {
         BaseModel absent;
         EXPECT_EQ(absent.m_ocMailboxMutex, nullptr);
     }
-    os.CreateMutex(L"Global\\Access_Intel_OC_Mailbox");
+    os.CreateMutex(fake::kMutexName);
     {
         BaseModel present;
         EXPECT_NE(present.m_ocMailboxMutex, nullptr);
@@ -44,7 +44,7 @@ TEST_F(CpuBaseTest, ConstructionOpensTheMailboxMutexAndNeverCreatesIt) {
         EXPECT_TRUE(present.m_cacheDeviceId.empty());
         EXPECT_TRUE(present.m_l3CacheText.empty());
     }
-    EXPECT_EQ(os.CallsStartingWith("OpenMutex(Global\\Access_Intel_OC_Mailbox)").size(), 2u);
+    EXPECT_EQ(os.CallsStartingWith(fake::kMutexOpenCall).size(), 2u);
     EXPECT_EQ(os.MutexCloses(), 1);
 }
 

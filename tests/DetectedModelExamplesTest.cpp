@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct Machine {
     u32 edx1 = 0;
     u32 ecx8 = 0; // CPUID 0x80000008 ECX, when not 0
     u32 ecx6 = 0; // CPUID 0x80000006 ECX, when not 0
+};
+
+// A machine and the texts of some of its items.
+struct TextCase {
+    const char* name;
+    Machine machine;
+    std::vector<std::pair<int, std::wstring>> items;
 };
 
 class DetectedModelExamplesTest : public LibraryFixture {
@@ -75,6 +83,18 @@ protected:
         BSTR text = nullptr;
         GetCPUInfo(&text, item);
         return TakeBstr(text);
+    }
+
+    // Boots each case's machine and compares the texts of its items.
+    void ExpectTexts(std::span<const TextCase> cases) {
+        for (const TextCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            Boot(c.machine);
+            for (const auto& [item, text] : c.items) {
+                EXPECT_EQ(Info(item), text) << "item " << item;
+            }
+            CPURelease();
+        }
     }
 
     const TempDir m_dir{"quenmar-examples-"};
@@ -349,12 +369,6 @@ TEST_F(DetectedModelExamplesTest, StoredBrandTextCarriesTheSampleMarkExceptOnAm3
 
 // ---- Identification texts ----
 
-struct TextCase {
-    const char* name;
-    Machine machine;
-    std::vector<std::pair<int, std::wstring>> items;
-};
-
 TEST_F(DetectedModelExamplesTest, AmdTextsOfTheDetectedClass) {
     const TextCase cases[] = {
         {"Pinnacle Ridge", {.eax1 = 0x00800F82}, {{2, L"Pinnacle Ridge"}, {5, L"12 nm"}}},
@@ -434,14 +448,7 @@ TEST_F(DetectedModelExamplesTest, AmdTextsOfTheDetectedClass) {
          {{6, L""}, {13, L""}, {-1, L""}, {3, L""}}},
         {"out of range", {.eax1 = 0x00A60F12}, {{13, L""}, {-1, L""}, {3, L""}}},
     };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Boot(c.machine);
-        for (const auto& [item, text] : c.items) {
-            EXPECT_EQ(Info(item), text) << "item " << item;
-        }
-        CPURelease();
-    }
+    ExpectTexts(cases);
 }
 
 TEST_F(DetectedModelExamplesTest, Am4CacheTextsByCodeName) {
@@ -646,14 +653,7 @@ TEST_F(DetectedModelExamplesTest, IntelTextsOfTheDetectedClass) {
          {.hostBridge = kIntelHostBridge, .eax1 = 0x000906EC},
          {{6, L""}}},
     };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Boot(c.machine);
-        for (const auto& [item, text] : c.items) {
-            EXPECT_EQ(Info(item), text) << "item " << item;
-        }
-        CPURelease();
-    }
+    ExpectTexts(cases);
 }
 
 // ---- Intel brand and L3 texts ----

@@ -33,7 +33,7 @@ namespace {
 using Accesses = std::vector<sim::Access>;
 namespace names = intel::codename;
 
-constexpr wchar_t kMutexName[] = L"Global\\Access_Intel_OC_Mailbox";
+using fake::kMutexName;
 
 // MSR 0x199 before the write: 0x12 in bits 15:8, other bits set around it.
 constexpr u32 PERF_CTL_LOW = 0xABCD12EF, PERF_CTL_HIGH = 0x00000055;

@@ -57,7 +57,7 @@ const ModelCase kMsrCurrentSetters[] = {kSandyBridge, kSandyBridgeEP, kIvyBridge
                                         kHaswellEP,   kSkyLake,       kSkyLakeX};
 const ModelCase kMailboxCurrent[] = {kAlderLake, kArrowLake};
 
-constexpr wchar_t kMutexName[] = L"Global\\Access_Intel_OC_Mailbox";
+using fake::kMutexName;
 
 class IntelPowerLimitsTest : public LibraryFixture {
 protected:

@@ -26,7 +26,7 @@ using Accesses = std::vector<sim::Access>;
 using Table = std::array<u8, 32>;
 namespace names = intel::codename;
 
-constexpr wchar_t kMutexName[] = L"Global\\Access_Intel_OC_Mailbox";
+using fake::kMutexName;
 
 // A machine as the factory sees it, and the code name its model gives.
 struct Chip {

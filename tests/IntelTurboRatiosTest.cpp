@@ -30,7 +30,7 @@ using Accesses = std::vector<sim::Access>;
 using Table = std::array<u8, 32>;
 namespace names = intel::codename;
 
-constexpr wchar_t kMutexName[] = L"Global\\Access_Intel_OC_Mailbox";
+using fake::kMutexName;
 
 // Ratios 50, 49, ..., 43 in bytes 0 to 7.
 constexpr u32 RATIOS_LOW = 0x2F303132;

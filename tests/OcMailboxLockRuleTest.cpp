@@ -21,7 +21,7 @@ using sim::MsrWrite;
 namespace {
 
 using Accesses = std::vector<sim::Access>;
-constexpr wchar_t kMutexName[] = L"Global\\Access_Intel_OC_Mailbox";
+using fake::kMutexName;
 
 struct Machine {
     const char* name;
@@ -169,7 +169,7 @@ TEST_F(OcMailboxLockRuleTest, EveryMailboxRequestOfEveryModelWaitsByTheRule) {
 TEST_F(OcMailboxLockRuleTest, AMutexCreatedAfterStartUpIsOpenedAtTheNextRequestAndKept) {
     ScriptRegisters();
     machine.SetHook([&](const sim::Access&) { os.Log("access"); });
-    const std::string open = "OpenMutex(Global\\Access_Intel_OC_Mailbox)";
+    const std::string open = fake::kMutexOpenCall;
     const struct {
         const char* what;
         bool createsMutex; // before the first request of this stage

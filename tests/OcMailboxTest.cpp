@@ -16,7 +16,7 @@ using sim::MsrWrite;
 namespace {
 
 using Accesses = std::vector<sim::Access>;
-constexpr wchar_t kMutexName[] = L"Global\\Access_Intel_OC_Mailbox";
+using fake::kMutexName;
 
 // A machine, an OS layer and a model object of their own, for one row of a
 // table of cases.
@@ -112,10 +112,10 @@ TEST(OcMailboxLockTest, ReleaseFollowsTheSequenceAndNeverPrecedesIt) {
     rig.os.ScriptWaits({WaitResult::Abandoned, WaitResult::Signaled});
     rig.machine.SetHook([&](const sim::Access&) { rig.os.Log("access"); });
     rig.cpu->SetMailBoxOffsetData(0, 0x7E0);
-    EXPECT_EQ(rig.os.CallsStartingWith(""),
-              (std::vector<std::string>{"OpenMutex(Global\\Access_Intel_OC_Mailbox)", "Wait(5)",
-                                        "ReleaseMutex", "Wait(3000)", "access", "access", "access",
-                                        "ReleaseMutex"}));
+    EXPECT_EQ(
+        rig.os.CallsStartingWith(""),
+        (std::vector<std::string>{fake::kMutexOpenCall, "Wait(5)", "ReleaseMutex", "Wait(3000)",
+                                  "access", "access", "access", "ReleaseMutex"}));
 }
 
 // A mutex that exists but could not be opened belongs to a program whose
@@ -398,7 +398,7 @@ TEST_F(OcMailboxTest, RingsetRatioAndPerCoreRatio) {
 // at such a later open, skips every sequence from then on without opening.
 TEST(OcMailboxLockTest, AModelWithoutTheMutexTriesTheOpenBeforeEachSequence) {
     using Os = fake::FakeOs;
-    const std::string open = "OpenMutex(Global\\Access_Intel_OC_Mailbox)";
+    const std::string open = fake::kMutexOpenCall;
     const std::string a = "access";
     const struct {
         const char* what;

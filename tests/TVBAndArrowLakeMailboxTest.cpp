@@ -18,7 +18,7 @@ using sim::MsrWrite;
 namespace {
 
 using Accesses = std::vector<sim::Access>;
-constexpr wchar_t kMutexName[] = L"Global\\Access_Intel_OC_Mailbox";
+using fake::kMutexName;
 
 class MailboxModelTest : public LibraryFixture {
 protected:
@@ -239,9 +239,8 @@ TEST_F(ArrowLakeMailboxTest, AMutexCreatedAfterStartUpIsOpenedAndHeldThroughTheR
     machine.SetMailboxReply(0x10, 0, kRead1200);
     RefuseWrites(2);
     SetMailBoxData(0x11, 0, 1300, 0);
-    EXPECT_EQ(os.Calls(),
-              (std::vector<std::string>{"OpenMutex(Global\\Access_Intel_OC_Mailbox)", "Wait(5)",
-                                        "Sleep(1)", "Sleep(1)", "ReleaseMutex"}));
+    EXPECT_EQ(os.Calls(), (std::vector<std::string>{fake::kMutexOpenCall, "Wait(5)", "Sleep(1)",
+                                                    "Sleep(1)", "ReleaseMutex"}));
     EXPECT_EQ(WrittenValues(), (std::vector<u32>{1300, 1295, 1290}));
     // The handle is kept: the next sequence only waits for it.
     os.ClearCalls();

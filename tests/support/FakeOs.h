@@ -25,6 +25,11 @@
 
 namespace fake {
 
+// The overclocking mailbox's mutex as another program creates it, and the
+// fake's record of an open of it.
+inline constexpr wchar_t kMutexName[] = L"Global\\Access_Intel_OC_Mailbox";
+inline constexpr char kMutexOpenCall[] = "OpenMutex(Global\\Access_Intel_OC_Mailbox)";
+
 // A WMI instance: property name -> value; a property that is absent, or
 // listed in failingGets, makes Get fail.
 struct WmiInstance {
